@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one way the system asks the user anything: message boxes, the folder picker and the
+// open-file dialog. Programs install the widget implementation (platform/ui), tests a script.
+
+enum class MessageIcon { None, Critical, Exclamation, Information, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+struct MessageRequest
+{
+    QString text;
+    MessageIcon icon = MessageIcon::Information;
+    MessageButtons buttons = MessageButtons::Ok;
+    Answer defaultAnswer = Answer::Ok;
+    QString title = QStringLiteral("消息");
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    virtual Answer message(const MessageRequest &request) = 0;
+    // The chosen folder, ending with "/"; empty when the user cancels.
+    virtual QString pickFolder(const QString &prompt, const QString &startFolder) = 0;
+    // The chosen files; empty when the user cancels. filter is "Label (*.a *.b)".
+    virtual QStringList openFiles(const QString &title,
+                                  const QString &startFolder,
+                                  const QString &filter)
+        = 0;
+    virtual void beep() = 0;
+
+    // The installed implementation; a console fallback (default answers) until one is set.
+    static Dialogs &instance();
+    // Installs d (not owned); nullptr restores the fallback.
+    static void install(Dialogs *d);
+};
+
+// Shorthand for the common box: title "消息", one text, one icon, one button set.
+Answer showMessage(const QString &text,
+                   MessageIcon icon,
+                   MessageButtons buttons = MessageButtons::Ok,
+                   Answer defaultAnswer = Answer::Ok);
+
+// Records every request and gives the answers queued by a test, in order; when the queue is
+// empty it gives the request's default answer.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Shown
+    {
+        enum Kind { Message, FolderPicker, OpenFiles, Beep } kind = Message;
+        MessageRequest request; // for Message
+        QString prompt;         // for the pickers
+    };
+
+    void queueAnswer(Answer a) { m_answers.append(a); }
+    void queueFolder(const QString &folder) { m_folders.append(folder); }
+    void queueFiles(const QStringList &files) { m_files.append(files); }
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QStringList messageTexts() const;
+    int beeps() const;
+    void clear();
+
+    Answer message(const MessageRequest &request) override;
+    QString pickFolder(const QString &prompt, const QString &startFolder) override;
+    QStringList openFiles(const QString &title,
+                          const QString &startFolder,
+                          const QString &filter) override;
+    void beep() override;
+
+private:
+    QList<Answer> m_answers;
+    QStringList m_folders;
+    QList<QStringList> m_files;
+    QList<Shown> m_shown;
+};
+
+// Installs a ScriptedDialogs for the lifetime of a scope.
+class ScopedScriptedDialogs : public ScriptedDialogs
+{
+public:
+    ScopedScriptedDialogs() { Dialogs::install(this); }
+    ~ScopedScriptedDialogs() override { Dialogs::install(nullptr); }
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The folder of the running program, ending with "/". Tests that run pipeline code inside
+// their own executable point it at the install folder the build lays out.
+QString installFolder();
+void setInstallFolder(const QString &folder);
+
+// "Movarin.conf" of the install folder; every key has a built-in default.
+struct InstallConfig
+{
+    QString downloadUrl; // ends with "/"
+    QString homePage;
+    QByteArray publicKey; // 32 raw bytes of the Ed25519 key that signs downloads
+    QString keyStorePath; // absolute
+
+    static InstallConfig load();
+};
