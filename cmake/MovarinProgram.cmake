@@ -9,15 +9,21 @@ function(movarin_program target file_name)
     target_link_libraries(${target} PRIVATE project_options)
 endfunction()
 
-# movarin_test(<target> sources... LIBS libs...)
-# A GoogleTest executable; tests find the install folder through MOVARIN_DIST_DIR.
-function(movarin_test target)
+# movarin_tests(<prefix> LIBS libs...)
+# Every *_test.cpp of the calling folder becomes its own GoogleTest executable <prefix>_<name>,
+# so that a broken file stops only its own tests. Tests find the install folder through
+# MOVARIN_DIST_DIR and may rely on the install folder being laid out.
+function(movarin_tests prefix)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${target} PRIVATE project_options ${ARG_LIBS})
-    target_compile_definitions(${target} PRIVATE
-        MOVARIN_DIST_DIR="${MOVARIN_DIST_DIR}"
-        MOVARIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_dependencies(${target} dist)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(source ${test_sources})
+        get_filename_component(name ${source} NAME_WE)
+        string(REGEX REPLACE "_test$" "" name ${name})
+        set(target ${prefix}_${name})
+        add_executable(${target} ${source})
+        target_link_libraries(${target} PRIVATE project_options test_support ${ARG_LIBS})
+        target_compile_definitions(${target} PRIVATE MOVARIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        add_dependencies(${target} dist)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+    endforeach()
 endfunction()

@@ -15,10 +15,7 @@ public:
         return request.defaultAnswer;
     }
     QString pickFolder(const QString &, const QString &) override { return {}; }
-    QStringList openFiles(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
     void beep() override
     {
         std::fputc('\a', stderr);
@@ -41,10 +38,8 @@ void Dialogs::install(Dialogs *d)
     g_installed = d;
 }
 
-Answer showMessage(const QString &text,
-                   MessageIcon icon,
-                   MessageButtons buttons,
-                   Answer defaultAnswer)
+Answer
+showMessage(const QString &text, MessageIcon icon, MessageButtons buttons, Answer defaultAnswer)
 {
     MessageRequest request;
     request.text = text;
@@ -82,23 +77,23 @@ void ScriptedDialogs::clear()
 
 Answer ScriptedDialogs::message(const MessageRequest &request)
 {
-    m_shown.append({Shown::Message, request, {}});
+    m_shown.append({ Shown::Message, request, {} });
     return m_answers.isEmpty() ? request.defaultAnswer : m_answers.takeFirst();
 }
 
 QString ScriptedDialogs::pickFolder(const QString &prompt, const QString &)
 {
-    m_shown.append({Shown::FolderPicker, {}, prompt});
+    m_shown.append({ Shown::FolderPicker, {}, prompt });
     return m_folders.isEmpty() ? QString() : m_folders.takeFirst();
 }
 
 QStringList ScriptedDialogs::openFiles(const QString &title, const QString &, const QString &)
 {
-    m_shown.append({Shown::OpenFiles, {}, title});
+    m_shown.append({ Shown::OpenFiles, {}, title });
     return m_files.isEmpty() ? QStringList() : m_files.takeFirst();
 }
 
 void ScriptedDialogs::beep()
 {
-    m_shown.append({Shown::Beep, {}, {}});
+    m_shown.append({ Shown::Beep, {}, {} });
 }

@@ -29,9 +29,8 @@ public:
     // The chosen folder, ending with "/"; empty when the user cancels.
     virtual QString pickFolder(const QString &prompt, const QString &startFolder) = 0;
     // The chosen files; empty when the user cancels. filter is "Label (*.a *.b)".
-    virtual QStringList openFiles(const QString &title,
-                                  const QString &startFolder,
-                                  const QString &filter)
+    virtual QStringList
+    openFiles(const QString &title, const QString &startFolder, const QString &filter)
         = 0;
     virtual void beep() = 0;
 
@@ -56,7 +55,7 @@ public:
     {
         enum Kind { Message, FolderPicker, OpenFiles, Beep } kind = Message;
         MessageRequest request; // for Message
-        QString prompt;         // for the pickers
+        QString prompt; // for the pickers
     };
 
     void queueAnswer(Answer a) { m_answers.append(a); }
@@ -70,9 +69,8 @@ public:
 
     Answer message(const MessageRequest &request) override;
     QString pickFolder(const QString &prompt, const QString &startFolder) override;
-    QStringList openFiles(const QString &title,
-                          const QString &startFolder,
-                          const QString &filter) override;
+    QStringList
+    openFiles(const QString &title, const QString &startFolder, const QString &filter) override;
     void beep() override;
 
 private:

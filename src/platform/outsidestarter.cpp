@@ -16,19 +16,18 @@ public:
     void openPath(const QString &folderOrUrl) override
     {
         const bool isUrl = folderOrUrl.contains(u"://"_s);
-        const QString target = isUrl ? folderOrUrl
-                                     : QUrl::fromLocalFile(folderOrUrl).toString();
-        QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+        const QString target = isUrl ? folderOrUrl : QUrl::fromLocalFile(folderOrUrl).toString();
+        QProcess::startDetached(QStringLiteral("xdg-open"), { target });
     }
 
     void showItem(const QString &file) override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                             QStringLiteral("/org/freedesktop/FileManager1"),
+                                             QStringLiteral("org.freedesktop.FileManager1"),
+                                             QStringLiteral("ShowItems"));
+        call << QStringList { QUrl::fromLocalFile(file).toString() } << QString();
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
         if (reply.type() != QDBusMessage::ReplyMessage)
             openPath(QFileInfo(file).absolutePath());
@@ -36,7 +35,7 @@ public:
 
     void shutdown() override
     {
-        QProcess::startDetached(QStringLiteral("shutdown"), {u"-h"_s, u"+1"_s});
+        QProcess::startDetached(QStringLiteral("shutdown"), { u"-h"_s, u"+1"_s });
     }
 };
 

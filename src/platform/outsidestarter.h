@@ -26,7 +26,10 @@ public:
 class RecordingOutsideStarter : public OutsideStarter
 {
 public:
-    void openPath(const QString &folderOrUrl) override { m_calls.append(QStringLiteral("open ") + folderOrUrl); }
+    void openPath(const QString &folderOrUrl) override
+    {
+        m_calls.append(QStringLiteral("open ") + folderOrUrl);
+    }
     void showItem(const QString &file) override { m_calls.append(QStringLiteral("show ") + file); }
     void shutdown() override { m_calls.append(QStringLiteral("shutdown")); }
 

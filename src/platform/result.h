@@ -32,10 +32,10 @@ class [[nodiscard]] Result
 public:
     Result(T value)
         : m_value(std::move(value))
-    {}
+    { }
     Result(Error error)
         : m_error(std::move(error))
-    {}
+    { }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -58,7 +58,7 @@ public:
     Result(Error error)
         : m_error(std::move(error))
         , m_ok(false)
-    {}
+    { }
 
     bool ok() const { return m_ok; }
     explicit operator bool() const { return ok(); }

@@ -27,7 +27,7 @@ QString sourceFolderKey(int which)
 
 SettingsStore::SettingsStore(const QString &application)
     : m_path(configHome() + u'/' + application + u".ini"_s)
-{}
+{ }
 
 QString SettingsStore::value(const QString &key, const QString &defaultValue) const
 {

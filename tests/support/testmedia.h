@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// Test media made with the real encoder of the install folder, and facts read back with ffprobe
+// (independent of the code under test). Every call fails the running test on error.
+namespace testmedia {
+
+// The install folder the build lays out, ending with "/".
+QString distDir();
+// The encoder of the install folder ("Quorvel64.exe", a link to ffmpeg).
+QString encoderPath();
+
+// Runs the encoder with args (no shell); true on exit code 0. stderr's tail goes to the test log.
+bool runEncoder(const QStringList &args, int timeoutMs = 60000);
+
+// A sine tone of the given length; the format follows the extension (.mp3, .wav, .m4a, ...).
+bool makeAudio(const QString &path, double seconds, int frequency = 440);
+// A test-pattern video, optionally with a sine track; container from the extension.
+bool makeVideo(const QString &path, double seconds, int width, int height, double fps,
+               bool withAudio = true);
+// A picture of one colour; format from the extension (.jpg, .png, .bmp, .gif, .tif).
+bool makePicture(const QString &path, int width, int height, const QColor &color);
+
+struct Probe
+{
+    bool ok = false;
+    double duration = 0;   // container duration in seconds
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;  // of the first video stream
+    int videoStreams = 0;
+    int audioStreams = 0;
+    QString videoCodec;
+    QString audioCodec;
+    qint64 videoFrames = 0; // counted by decoding
+};
+// ffprobe's view of a media file; countFrames decodes the video to count its frames.
+Probe probe(const QString &path, bool countFrames = false);
+
+} // namespace testmedia
