@@ -1,0 +1,171 @@
+#include "workercommandline.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "runoptions.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int FIELD_COUNT = 16;
+constexpr qint64 INT16_LOW = std::numeric_limits<qint16>::min();
+constexpr qint64 INT16_HIGH = std::numeric_limits<qint16>::max();
+constexpr qint64 INT32_LOW = std::numeric_limits<qint32>::min();
+constexpr qint64 INT32_HIGH = std::numeric_limits<qint32>::max();
+
+enum class FieldKind {
+    Whole, // a decimal number, rounded half to even, stored as int
+    LeadingNumber, // the number the text begins with (0 when none), rounded, stored as int
+    WholeText, // kept as text, but must read as a whole number when the video reads it
+    Text, // taken unchanged
+};
+
+struct FieldDef
+{
+    const char *name;
+    FieldKind kind;
+    qint64 min;
+    qint64 max;
+    int WorkerCommandLine::*number;
+    QString WorkerCommandLine::*text;
+};
+
+using W = WorkerCommandLine;
+const FieldDef FIELDS[FIELD_COUNT] = {
+    { "WorkerNo", FieldKind::Whole, INT16_LOW, INT16_HIGH, &W::workerNo, nullptr },
+    { "StartIndex", FieldKind::Whole, INT32_LOW, INT32_HIGH, &W::startIndex, nullptr },
+    { "ShareCount", FieldKind::Whole, INT32_LOW, INT32_HIGH, &W::shareCount, nullptr },
+    { "LimitRun", FieldKind::LeadingNumber, 0, 2, &W::limitRun, nullptr },
+    { "PicturesPerVideo",
+      FieldKind::WholeText,
+      INT16_LOW,
+      INT16_HIGH,
+      nullptr,
+      &W::picturesPerVideo },
+    { "RequiredPosition",
+      FieldKind::WholeText,
+      INT16_LOW,
+      INT16_HIGH,
+      nullptr,
+      &W::requiredPosition },
+    { "Compress", FieldKind::Whole, 0, 2, &W::compress, nullptr },
+    { "OutputType", FieldKind::Whole, -1, 2, &W::outputTypeIndex, nullptr },
+    { "OutputSize", FieldKind::Text, 0, 0, nullptr, &W::outputSize },
+    { "PicDir", FieldKind::Text, 0, 0, nullptr, &W::picDir },
+    { "MustDir", FieldKind::Text, 0, 0, nullptr, &W::mustDir },
+    { "AudioDir", FieldKind::Text, 0, 0, nullptr, &W::audioDir },
+    { "TmpRoot", FieldKind::Text, 0, 0, nullptr, &W::tmpRoot },
+    { "OutputDir", FieldKind::Text, 0, 0, nullptr, &W::outputDir },
+    { "DataDir", FieldKind::Text, 0, 0, nullptr, &W::dataDir },
+    { "NameAfterAudio", FieldKind::Whole, 0, 2, &W::nameAfterAudio, nullptr },
+};
+
+const QString OUTPUT_TYPES[] = { u"mp4"_s, u"avi"_s, u"flv"_s };
+
+// A decimal number rounded to a whole one with halves to the even neighbour ("2.5" gives 2).
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 9e15)
+        return std::nullopt;
+    return static_cast<qint64>(std::nearbyint(value));
+}
+
+// The number a text begins with ("1abc" gives 1), 0 when it begins with none.
+qint64 leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"_s);
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return wholeNumber(match.captured(0).trimmed()).value_or(0);
+}
+
+Error fieldError(int index, const FieldDef &def, const QString &value, const QString &problem)
+{
+    return Error { ErrorKind::InvalidInput,
+                   u"field %1 (%2) \"%3\": %4"_s.arg(index).arg(
+                       QString::fromLatin1(def.name), value, problem) };
+}
+
+} // namespace
+
+QString WorkerCommandLine::outputType() const
+{
+    return outputTypeIndex >= 0 && outputTypeIndex <= 2 ? OUTPUT_TYPES[outputTypeIndex] : QString();
+}
+
+QString WorkerCommandLine::toString() const
+{
+    QStringList fields;
+    for (const FieldDef &def : FIELDS)
+        fields << (def.number ? QString::number(this->*def.number) : this->*def.text);
+    return fields.join(u'\t');
+}
+
+Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
+{
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < FIELD_COUNT)
+        return Error { ErrorKind::InvalidInput,
+                       u"%1 fields, %2 needed"_s.arg(fields.size()).arg(FIELD_COUNT) };
+
+    WorkerCommandLine result;
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        const FieldDef &def = FIELDS[i];
+        const QString &value = fields.at(i);
+        if (def.kind == FieldKind::Text) {
+            result.*def.text = value;
+            continue;
+        }
+        const std::optional<qint64> number
+            = def.kind == FieldKind::LeadingNumber ? leadingNumber(value) : wholeNumber(value);
+        if (!number)
+            return fieldError(i, def, value, u"not a number"_s);
+        if (*number < def.min || *number > def.max)
+            return fieldError(i, def, value, u"outside %1..%2"_s.arg(def.min).arg(def.max));
+        if (def.kind == FieldKind::WholeText)
+            result.*def.text = value;
+        else
+            result.*def.number = static_cast<int>(*number);
+    }
+    return result;
+}
+
+WorkerShare workerShare(int runLimit, int workerCount, int workerNo)
+{
+    const int per = workerCount > 0 ? runLimit / workerCount : 0;
+    const int start = (workerNo - 1) * per;
+    return { start, workerNo == workerCount ? runLimit - start : per };
+}
+
+WorkerCommandLine
+workerCommandLine(const RunOptions &options, const RunEnvironment &environment, int workerNo)
+{
+    const WorkerShare share = workerShare(options.runLimit(), options.workerCount, workerNo);
+    WorkerCommandLine line;
+    line.workerNo = workerNo;
+    line.startIndex = share.startIndex;
+    line.shareCount = share.shareCount;
+    line.limitRun = options.limitRun ? 1 : 0;
+    line.picturesPerVideo = QString::number(options.picturesPerVideo);
+    line.requiredPosition = QString::number(options.requiredPosition);
+    line.compress = options.compress ? 1 : 0;
+    line.outputTypeIndex = options.outputTypeIndex;
+    line.outputSize = options.outputSize;
+    line.picDir = options.picDir;
+    line.mustDir = options.mustDir;
+    line.audioDir = options.audioDir;
+    line.tmpRoot = environment.tmpRoot;
+    line.outputDir = options.outputDir;
+    line.dataDir = environment.dataDir;
+    line.nameAfterAudio = options.nameAfterAudio ? 1 : 0;
+    return line;
+}
