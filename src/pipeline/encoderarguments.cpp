@@ -1,0 +1,270 @@
+#include "encoderarguments.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include "runoptions.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString TMP_FOLDER_NAME = QStringLiteral("MvrTmp");
+
+// Replaces every "{NAME}" of text by its value in one pass, so that a value that happens to
+// hold "{...}" is never replaced again.
+QString fill(const QString &text, const QHash<QString, QString> &values)
+{
+    QString out;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
+        if (close < 0) {
+            out += text.mid(at);
+            break;
+        }
+        out += text.mid(at, open - at);
+        out += values.value(text.mid(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+// The temporary folder joined as "TmpRoot" + "/" + "MvrTmp" (the design's {T}).
+QString joinedTmpFolder(const QString &tmpRoot)
+{
+    return tmpRoot + u'/' + TMP_FOLDER_NAME;
+}
+
+QString framesInput(const QString &tmpRoot, const QString &framePattern)
+{
+    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + framePattern + u".jpg"_s);
+}
+
+QString workerFramesInput(const QString &tmpRoot, int worker)
+{
+    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + QString::number(worker)
+                          + u"/%06d.jpg"_s);
+}
+
+// Frames and audio to a video at 25 frames per second, the audio copied as it is.
+const QString VIDEO_TEMPLATE
+    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}");
+const QString COMPRESSED_VIDEO_TEMPLATE
+    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+                     "-preset placebo  -crf:v 16 {OUT}");
+
+QString videoFromTemplate(const QString &text,
+                          const QString &audioPath,
+                          const QString &framesArgument,
+                          const QString &outputPath)
+{
+    return fill(text,
+                { { u"A"_s, quotedArgument(audioPath) },
+                  { u"FRAMES"_s, framesArgument },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+QString clipFromTemplate(const QString &text,
+                         const QString &tmpRoot,
+                         const QString &audioPath,
+                         const QString &framePattern,
+                         int frameRate,
+                         int bitRate,
+                         const QString &clipPath)
+{
+    return fill(text,
+                { { u"A"_s, quotedArgument(audioPath) },
+                  { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"KBPS"_s, QString::number(bitRate) },
+                  { u"CLIP"_s, quotedArgument(clipPath) } });
+}
+
+} // namespace
+
+QString tmpFolderPath(const QString &tmpRoot)
+{
+    return tmpRoot + TMP_FOLDER_NAME;
+}
+
+QString quotedArgument(const QString &value)
+{
+    QString out = u"\""_s;
+    qsizetype backslashes = 0;
+    for (const QChar c : value) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped; elsewhere they are
+        // literal.
+        if (c == u'"')
+            out += QString(backslashes * 2 + 1, u'\\');
+        else
+            out += QString(backslashes, u'\\');
+        out += c;
+        backslashes = 0;
+    }
+    out += QString(backslashes * 2, u'\\');
+    out += u'"';
+    return out;
+}
+
+QString chooseFramePattern(const QString &tmpRoot)
+{
+    return QFileInfo::exists(tmpFolderPath(tmpRoot) + u"/0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;
+}
+
+QString ordinaryVideoArguments(const QString &tmpRoot,
+                               const QString &audioPath,
+                               const QString &framePattern,
+                               const QString &outputPath)
+{
+    return videoFromTemplate(
+        VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath);
+}
+
+QString
+muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QString &outputPath)
+{
+    return fill(u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}"_s,
+                { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+QString compressedVideoArguments(const QString &tmpRoot,
+                                 const QString &audioPath,
+                                 const QString &framePattern,
+                                 const QString &outputPath)
+{
+    return videoFromTemplate(
+        COMPRESSED_VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath);
+}
+
+QString
+mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate)
+{
+    return fill(u"-i {MAIN} -y -q:v 0 -r {FPS}  -f image2 {FRAMES}"_s,
+                { { u"MAIN"_s, quotedArgument(mainVideoPath) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"FRAMES"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/M%08d.jpg"_s) } });
+}
+
+QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath)
+{
+    return fill(u"-i {MAIN} -y -q:a 0 -acodec copy {AUDIO}"_s,
+                { { u"MAIN"_s, quotedArgument(mainVideoPath) },
+                  { u"AUDIO"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/Main.mp3"_s) } });
+}
+
+QString clipArguments(const QString &tmpRoot,
+                      const QString &audioPath,
+                      const QString &framePattern,
+                      int frameRate,
+                      int bitRate,
+                      const QString &clipPath)
+{
+    return clipFromTemplate(u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} "
+                            u"-b:v {KBPS}k  -ar 44100 -ac 2 -ab 192k  {CLIP}"_s,
+                            tmpRoot,
+                            audioPath,
+                            framePattern,
+                            frameRate,
+                            bitRate,
+                            clipPath);
+}
+
+QString compressedClipArguments(const QString &tmpRoot,
+                                const QString &audioPath,
+                                const QString &framePattern,
+                                int frameRate,
+                                int bitRate,
+                                const QString &clipPath)
+{
+    return clipFromTemplate(u"-i {A}  -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r {FPS} "
+                            u"-b:v {KBPS}k -ar 44100 -ac 2 -ab 192k   -preset placebo  -crf:v 16 "
+                            u"{CLIP}"_s,
+                            tmpRoot,
+                            audioPath,
+                            framePattern,
+                            frameRate,
+                            bitRate,
+                            clipPath);
+}
+
+QString mainVideoReencodeArguments(const QString &tmpRoot,
+                                   int frameRate,
+                                   int bitRate,
+                                   const QString &outputType)
+{
+    const QString folder = joinedTmpFolder(tmpRoot) + u'/';
+    return fill(u"-i {AUDIO} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} -b:v {KBPS}k  "
+                u"-ar 44100 -ac 2 -ab 192k {OUT}"_s,
+                { { u"AUDIO"_s, quotedArgument(folder + u"Main.mp3"_s) },
+                  { u"FRAMES"_s, quotedArgument(folder + u"M%08d.jpg"_s) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"KBPS"_s, QString::number(bitRate) },
+                  { u"OUT"_s, quotedArgument(folder + u"Main."_s + outputType) } });
+}
+
+QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsText)
+{
+    return fill(u"-ss 0 -t {TTIME} -i {SOURCE} -y -vol 1 -q:a 0  -ar 44100 -ac 2 -ab 192k "
+                u"{TRACK}"_s,
+                { { u"TTIME"_s, clipSecondsText },
+                  { u"SOURCE"_s, quotedArgument(dataDir + u"/Audo.mp3"_s) },
+                  { u"TRACK"_s, quotedArgument(dataDir + u"/Audio.mp3"_s) } });
+}
+
+QString joinArguments(const QString &tmpRoot, const QString &outputPath)
+{
+    return fill(u" -f concat -i {LIST} -y -q:v 0 -q:a 0 -acodec copy  -vcodec copy {OUT}"_s,
+                { { u"LIST"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/List.txt"_s) },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath)
+{
+    return u"-safe 0 "_s + joinArguments(tmpRoot, outputPath);
+}
+
+QString workerVideoArguments(const QString &tmpRoot,
+                             int worker,
+                             const QString &audioPath,
+                             const QString &outputPath)
+{
+    return videoFromTemplate(
+        VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath);
+}
+
+QString compressedWorkerVideoArguments(const QString &tmpRoot,
+                                       int worker,
+                                       const QString &audioPath,
+                                       const QString &outputPath)
+{
+    return videoFromTemplate(
+        COMPRESSED_VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath);
+}
+
+QString makeOneVideoArguments(const RunOptions &options,
+                              const QString &tmpRoot,
+                              const QString &audioPath,
+                              const QString &framePattern,
+                              const QString &outputPath,
+                              int frameRate,
+                              int bitRate)
+{
+    if (options.merge) {
+        return options.compress
+            ? compressedClipArguments(
+                tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath)
+            : clipArguments(tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
+    }
+    if (options.compress)
+        return compressedVideoArguments(tmpRoot, audioPath, framePattern, outputPath);
+    if (options.mute)
+        return muteVideoArguments(tmpRoot, framePattern, outputPath);
+    return ordinaryVideoArguments(tmpRoot, audioPath, framePattern, outputPath);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+
+struct RunOptions;
+
+// The encoder's argument strings, one function per string the system builds. shellOpen splits
+// them by the Windows rules, so every path that may hold a blank or a quote stands quoted
+// (quotedArgument); every other character, doubled blanks included, is part of the string.
+// tmpRoot and dataDir end with "/"; the temporary folder is tmpRoot followed by "MvrTmp", and
+// the joins that put another "/" between them name the same folder.
+
+// The temporary folder "MvrTmp" directly below tmpRoot, without a closing "/".
+QString tmpFolderPath(const QString &tmpRoot);
+
+// value between double quotes, written so that splitWindowsCommandLine gives it back unchanged.
+QString quotedArgument(const QString &value);
+
+// The frame-name pattern of the temporary folder: "%07d" when it holds "0000001.jpg" (frames of
+// an effect video), else "%06d".
+QString chooseFramePattern(const QString &tmpRoot);
+
+// An ordinary video: frames and audio.
+QString ordinaryVideoArguments(const QString &tmpRoot,
+                               const QString &audioPath,
+                               const QString &framePattern,
+                               const QString &outputPath);
+// A mute video: frames only.
+QString
+muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QString &outputPath);
+// An ordinary or mute video with Compress on.
+QString compressedVideoArguments(const QString &tmpRoot,
+                                 const QString &audioPath,
+                                 const QString &framePattern,
+                                 const QString &outputPath);
+// Merge mode: the main video's frames as "M%08d.jpg" in the temporary folder.
+QString
+mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate);
+// Merge mode: the main video's audio as "Main.mp3" in the temporary folder.
+QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath);
+// Merge mode: the picture clip (or the tail clip) at the main video's rate and bit rate (kb/s).
+QString clipArguments(const QString &tmpRoot,
+                      const QString &audioPath,
+                      const QString &framePattern,
+                      int frameRate,
+                      int bitRate,
+                      const QString &clipPath);
+// The same with Compress on.
+QString compressedClipArguments(const QString &tmpRoot,
+                                const QString &audioPath,
+                                const QString &framePattern,
+                                int frameRate,
+                                int bitRate,
+                                const QString &clipPath);
+// Merge mode: the main video encoded anew from its frames and audio as "Main.<type>".
+QString mainVideoReencodeArguments(const QString &tmpRoot,
+                                   int frameRate,
+                                   int bitRate,
+                                   const QString &outputType);
+// Merge mode with mute: "Audio.mp3" in dataDir, cut from "Audo.mp3" there; clipSecondsText is
+// TTime as the user typed it.
+QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsText);
+// The join of the parts listed in "List.txt" of the temporary folder.
+QString joinArguments(const QString &tmpRoot, const QString &outputPath);
+// The join with the concat list's safety check off (for encoders that need it).
+QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath);
+// A worker's video from the frames in its subfolder (worker 1..10) of the temporary folder.
+QString workerVideoArguments(const QString &tmpRoot,
+                             int worker,
+                             const QString &audioPath,
+                             const QString &outputPath);
+// The same with Compress on.
+QString compressedWorkerVideoArguments(const QString &tmpRoot,
+                                       int worker,
+                                       const QString &audioPath,
+                                       const QString &outputPath);
+
+// The string MakeOneVideo starts: in the merge mode the clip (compressed or not) written to
+// outputPath at the main video's frameRate and bitRate; otherwise compressed, mute or ordinary.
+QString makeOneVideoArguments(const RunOptions &options,
+                              const QString &tmpRoot,
+                              const QString &audioPath,
+                              const QString &framePattern,
+                              const QString &outputPath,
+                              int frameRate,
+                              int bitRate);

@@ -1,0 +1,222 @@
+#include "processes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The kernel keeps at most this many bytes of a program's name in comm.
+constexpr qsizetype COMM_LENGTH = 15;
+// No path is longer than this; the first word of a cmdline fits in it.
+constexpr qsizetype MAX_FIRST_WORD = 4096;
+
+qint64 pidOf(const char *entryName)
+{
+    bool ok = false;
+    const qint64 pid = QByteArray(entryName).toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+QByteArray readProcFile(const QByteArray &path, qsizetype limit)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return data;
+    char buffer[1024];
+    ssize_t n = 0;
+    while (data.size() < limit && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, n);
+    ::close(fd);
+    return data;
+}
+
+// The file name of a live process, or nothing for one that has ended or vanished.
+std::optional<QString> processFileName(const QByteArray &pidText)
+{
+    const QByteArray folder = "/proc/" + pidText;
+    // "pid (comm) state ...": comm may itself hold blanks and parentheses.
+    const QByteArray stat = readProcFile(folder + "/stat", 512);
+    const qsizetype open = stat.indexOf('(');
+    const qsizetype close = stat.lastIndexOf(')');
+    if (open < 0 || close < open || close + 2 >= stat.size())
+        return std::nullopt;
+    const char state = stat.at(close + 2);
+    if (state == 'Z' || state == 'X')
+        return std::nullopt;
+    const QByteArray comm = stat.mid(open + 1, close - open - 1);
+
+    QByteArray firstWord = readProcFile(folder + "/cmdline", MAX_FIRST_WORD);
+    firstWord.truncate(firstWord.indexOf('\0'));
+    const QByteArray base = firstWord.mid(firstWord.lastIndexOf('/') + 1);
+    const bool confirmed = comm.size() < COMM_LENGTH ? base == comm : base.startsWith(comm);
+    return QFile::decodeName(confirmed ? base : comm);
+}
+
+// One element of a name pattern: a literal character or one of the wildcards.
+struct PatternToken
+{
+    enum Kind { Literal, AnyOne, AnyRun, Digit, Set } kind = Literal;
+    QChar literal;
+    QString set; // for Set: single characters, ranges as "a-z" triples
+    bool negated = false;
+};
+
+bool inSet(const PatternToken &token, QChar c)
+{
+    bool found = false;
+    const QString &s = token.set;
+    for (qsizetype i = 0; i < s.size() && !found; ++i) {
+        if (i + 2 < s.size() && s.at(i + 1) == u'-') {
+            found = c >= s.at(i) && c <= s.at(i + 2);
+            i += 2;
+        } else {
+            found = c == s.at(i);
+        }
+    }
+    return found != token.negated;
+}
+
+bool matchesOne(const PatternToken &token, QChar c)
+{
+    switch (token.kind) {
+    case PatternToken::Literal:
+        return c == token.literal;
+    case PatternToken::AnyOne:
+        return true;
+    case PatternToken::Digit:
+        return c >= u'0' && c <= u'9';
+    case PatternToken::Set:
+        return inSet(token, c);
+    case PatternToken::AnyRun:
+        break;
+    }
+    return false;
+}
+
+// The pattern's tokens; nothing when a set is left open.
+std::optional<QList<PatternToken>> tokenize(const QString &pattern)
+{
+    QList<PatternToken> tokens;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        PatternToken token;
+        if (c == u'?') {
+            token.kind = PatternToken::AnyOne;
+        } else if (c == u'*') {
+            token.kind = PatternToken::AnyRun;
+        } else if (c == u'#') {
+            token.kind = PatternToken::Digit;
+        } else if (c == u'[') {
+            const qsizetype end = pattern.indexOf(u']', i + 1);
+            if (end < 0)
+                return std::nullopt;
+            QString body = pattern.mid(i + 1, end - i - 1);
+            i = end;
+            // An empty set stands for nothing at all.
+            if (body.isEmpty())
+                continue;
+            token.kind = PatternToken::Set;
+            token.negated = body.startsWith(u'!');
+            token.set = token.negated ? body.mid(1) : body;
+        } else {
+            token.literal = c;
+        }
+        tokens.append(token);
+    }
+    return tokens;
+}
+
+// Glob matching with one backtrack point: every token but a run consumes one character.
+bool wildcardMatch(const QString &text, const QList<PatternToken> &tokens)
+{
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype runToken = -1;
+    qsizetype runText = 0;
+    while (t < text.size()) {
+        if (p < tokens.size() && tokens.at(p).kind == PatternToken::AnyRun) {
+            runToken = p++;
+            runText = t;
+        } else if (p < tokens.size() && matchesOne(tokens.at(p), text.at(t))) {
+            ++p;
+            ++t;
+        } else if (runToken >= 0) {
+            p = runToken + 1;
+            t = ++runText;
+        } else {
+            return false;
+        }
+    }
+    while (p < tokens.size() && tokens.at(p).kind == PatternToken::AnyRun)
+        ++p;
+    return p == tokens.size();
+}
+
+} // namespace
+
+QList<ProcessInfo> listProcesses()
+{
+    QList<ProcessInfo> processes;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return processes;
+    const uid_t me = ::geteuid();
+    while (const dirent *entry = ::readdir(proc)) {
+        const qint64 pid = pidOf(entry->d_name);
+        struct stat info;
+        if (pid <= 0 || ::fstatat(::dirfd(proc), entry->d_name, &info, 0) != 0 || info.st_uid != me)
+            continue;
+        if (const auto name = processFileName(entry->d_name))
+            processes.append({ pid, *name });
+    }
+    ::closedir(proc);
+    std::sort(processes.begin(), processes.end(), [](const ProcessInfo &a, const ProcessInfo &b) {
+        return a.pid < b.pid;
+    });
+    return processes;
+}
+
+bool IsProcessRunning(const QString &fileName)
+{
+    const QList<ProcessInfo> processes = listProcesses();
+    return std::any_of(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+        return p.fileName.compare(fileName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+int KillProcessByName(const QString &fileName)
+{
+    for (const ProcessInfo &p : listProcesses()) {
+        if (processNameMatches(p.fileName, fileName)) {
+            // The design counts a process that cannot be ended as found all the same.
+            (void)::kill(static_cast<pid_t>(p.pid), SIGKILL);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool processNameMatches(const QString &processName, const QString &argument)
+{
+    // An empty argument would make the pattern "*" and end whatever process comes first.
+    if (argument.isEmpty())
+        return false;
+    const QString name = processName.toLower();
+    const QString wanted = argument.toLower();
+    if (name == wanted)
+        return true;
+    const auto tokens = tokenize(wanted + u'*');
+    return tokens && wildcardMatch(name, *tokens);
+}
