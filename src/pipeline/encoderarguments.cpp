@@ -200,7 +200,10 @@ QString mainVideoReencodeArguments(const QString &tmpRoot,
                                    const QString &outputType)
 {
     const QString folder = joinedTmpFolder(tmpRoot) + u'/';
-    return fill(u"-i {AUDIO} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} -b:v {KBPS}k  "
+    // The frames were extracted at the main video's rate; read at the image reader's default of
+    // 25 they would stretch or squeeze the video against its sound.
+    return fill(u"-i {AUDIO} -framerate {FPS} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} "
+                u"-b:v {KBPS}k  "
                 u"-ar 44100 -ac 2 -ab 192k {OUT}"_s,
                 { { u"AUDIO"_s, quotedArgument(folder + u"Main.mp3"_s) },
                   { u"FRAMES"_s, quotedArgument(folder + u"M%08d.jpg"_s) },
