@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class RunHost;
+
+enum class FinishReason {
+    Ended, // the run has made its videos or was stopped
+    Closing, // the window is closing: no question, nothing opened
+};
+
+// FinishRun: ends what the run may have left running (worker encoder copies, workers, 64-bit
+// encoders) and deletes the copies and the stop file, stops the clock, then shuts the system
+// down or offers to open the output folder, and unlocks the window.
+void FinishRun(RunHost &host, FinishReason reason = FinishReason::Ended);
+
+// The output folder as the file manager gets it: doubled separators made single, no trailing
+// separator.
+QString outputFolderForOpening(const QString &outputDir);

@@ -1,0 +1,31 @@
+#include "runtexts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString count(const RunCounts &counts)
+{
+    const QString made = QString::number(counts.videosMade);
+    return counts.limitRun ? made + u'/' + counts.runLimitText : made;
+}
+
+} // namespace
+
+QString frameProgressText(int frameCounter, int totalFrames, const RunCounts &counts)
+{
+    return u"状态：视频帧准备中..."_s + QString::number(frameCounter) + u'/'
+        + QString::number(totalFrames) + u"；已制作："_s + count(counts);
+}
+
+QString videoDoneText(const RunCounts &counts)
+{
+    return u"状态：视频制作完毕！已制作"_s + count(counts);
+}
+
+QString passText(bool merge, const RunCounts &counts)
+{
+    return (merge ? u"状态：视频片头/片尾添加图片制作中...已制作："_s
+                  : u"状态：图片转配音视频制作中...已制作："_s)
+        + count(counts);
+}

@@ -1,0 +1,92 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "dialogs.h"
+#include "finishrun.h"
+#include "outsidestarter.h"
+#include "testrunhost.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FinishFixture : testing::Test
+{
+    FinishFixture()
+    {
+        host.environment.dataDir = dir.path() + u'/';
+        host.options.outputDir = dir.path() + u"//处理好的/"_s;
+        host.options.compress = true;
+        host.locked = true;
+        host.stopVisible = true;
+        host.clockRunning = true;
+        for (const QString &name : { u"Quorvel1.exe"_s, u"Quorvel10.exe"_s, u"Abrt.txt"_s }) {
+            QFile file(dir.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    void expectIdleAndCleaned() const
+    {
+        EXPECT_FALSE(host.locked);
+        EXPECT_FALSE(host.stopVisible);
+        EXPECT_FALSE(host.clockRunning);
+        EXPECT_FALSE(host.options.compress);
+        for (const QString &name : { u"Quorvel1.exe"_s, u"Quorvel10.exe"_s, u"Abrt.txt"_s })
+            EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    }
+
+    QTemporaryDir dir;
+    TestRunHost host;
+    ScopedScriptedDialogs dialogs;
+    ScopedRecordingOutsideStarter starter;
+};
+
+TEST_F(FinishFixture, YesOpensTheOutputFolder)
+{
+    dialogs.queueAnswer(Answer::Yes);
+    FinishRun(host);
+    ASSERT_EQ(dialogs.messageTexts(), QStringList { u"处理完毕！\r\n要打开输出目录吗？"_s });
+    EXPECT_EQ(dialogs.shown().at(0).request.icon, MessageIcon::Information);
+    EXPECT_EQ(dialogs.shown().at(0).request.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(starter.calls(), QStringList { u"open "_s + dir.path() + u"/处理好的"_s });
+    expectIdleAndCleaned();
+}
+
+TEST_F(FinishFixture, NoOpensNothing)
+{
+    dialogs.queueAnswer(Answer::No);
+    FinishRun(host);
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(starter.calls().isEmpty());
+    expectIdleAndCleaned();
+}
+
+TEST_F(FinishFixture, ShutDownAsksNothing)
+{
+    host.options.shutDownAfter = true;
+    FinishRun(host);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(starter.calls(), QStringList { u"shutdown"_s });
+    expectIdleAndCleaned();
+}
+
+TEST_F(FinishFixture, ClosingWindowGetsNoQuestion)
+{
+    host.options.shutDownAfter = true;
+    FinishRun(host, FinishReason::Closing);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(starter.calls().isEmpty());
+    expectIdleAndCleaned();
+}
+
+TEST(FinishRunFolder, DoubledSeparatorsAndTheLastOneGo)
+{
+    EXPECT_EQ(outputFolderForOpening(u"/data/Tools//处理好的/"_s), u"/data/Tools/处理好的"_s);
+    EXPECT_EQ(outputFolderForOpening(u"/out"_s), u"/out"_s);
+    EXPECT_EQ(outputFolderForOpening(u"/"_s), u"/"_s);
+}
+
+} // namespace

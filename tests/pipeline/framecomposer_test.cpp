@@ -1,0 +1,193 @@
+#include <filesystem>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "framebudget.h"
+#include "framecomposer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int W = 64;
+constexpr int H = 36;
+const QColor COLORS[] = { Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white };
+
+struct FrameComposerFixture : testing::Test
+{
+    FrameComposerFixture()
+    {
+        tmpFolder = dir.filePath(u"MvrTmp/"_s);
+        dataDir = dir.filePath(u"data/"_s);
+        QDir().mkpath(tmpFolder);
+        QDir().mkpath(dataDir);
+        QImage black(W, H, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        black.save(dataDir + u"BlackCanvas.jpg"_s);
+        for (int k = 0; k < 5; ++k) {
+            QImage picture(80, 40, QImage::Format_RGB32);
+            picture.fill(COLORS[k]);
+            pictures.append(dir.filePath(u"picture %1.jpg"_s.arg(k)));
+            picture.save(pictures.last());
+        }
+    }
+
+    VideoPlan plan(int totalFrames, int slots) const
+    {
+        VideoPlan plan;
+        plan.width = W;
+        plan.height = H;
+        for (int k = 0; k < slots; ++k)
+            plan.pictures.append({ pictures.at(k), PickList::Pictures, k });
+        plan.slotCount = slots;
+        plan.totalFrames = totalFrames;
+        plan.framesPerSlot = totalFrames / slots;
+        plan.frameCounter = 1;
+        return plan;
+    }
+
+    // Composes plan; lastStep gets the frame counter of the last step.
+    bool compose(
+        VideoPlan &plan,
+        FrameComposer::Settings settings,
+        int &lastStep,
+        const FrameComposer::Replace &replace = [](int) { return std::nullopt; })
+    {
+        settings.tmpFolder = tmpFolder;
+        settings.dataDir = dataDir;
+        FrameComposer composer(settings, zoomRect);
+        return composer.compose(plan, replace, [&lastStep](int counter) {
+            lastStep = counter;
+            return true;
+        });
+    }
+
+    QStringList frameFiles() const { return QDir(tmpFolder).entryList(QDir::Files, QDir::Name); }
+
+    QColor colorOf(int frame, bool sevenDigits = false, int x = W / 2, int y = H / 2) const
+    {
+        return QImage(tmpFolder + frameFileName(frame, sevenDigits)).pixelColor(x, y);
+    }
+
+    static bool near(const QColor &a, const QColor &b)
+    {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+            && std::abs(a.blue() - b.blue()) < 24;
+    }
+
+    QStringList numbered(int first, int last, bool sevenDigits) const
+    {
+        QStringList names;
+        for (int n = first; n <= last; ++n)
+            names.append(frameFileName(n, sevenDigits));
+        return names;
+    }
+
+    QTemporaryDir dir;
+    QString tmpFolder;
+    QString dataDir;
+    QStringList pictures;
+    ZoomRect zoomRect;
+};
+
+TEST_F(FrameComposerFixture, FileNamesOfTheSequence)
+{
+    struct Case
+    {
+        const char *name;
+        int total;
+        int slots;
+        int effect;
+        bool onePerPicture;
+        int lastFrame;
+    };
+    const Case cases[] = {
+        { "T 250, S 4: slots of 62, the last one runs to 250", 250, 4, 0, false, 250 },
+        { "T 100, S 4: the last slot keeps its extra copy", 100, 4, 0, false, 101 },
+        { "T 250, S 4 with effect: 248 effect frames and one fill frame", 250, 4, 1, false, 249 },
+        { "F 0: every slot composed and copied, the next one overwriting", 3, 4, 0, false, 5 },
+        { "F 0 with effect: one frame per slot", 3, 4, 2, false, 4 },
+        { "one per picture: the picture fills the length", 50, 3, 0, true, 50 },
+        { "one per picture with effect", 50, 3, 4, true, 49 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tmpFolder).removeRecursively();
+        QDir().mkpath(tmpFolder);
+        VideoPlan video = plan(c.total, c.slots);
+        FrameComposer::Settings settings;
+        settings.effect = c.effect;
+        settings.onePerPicture = c.onePerPicture;
+        int lastStep = 0;
+        ASSERT_TRUE(compose(video, settings, lastStep));
+        EXPECT_EQ(frameFiles(), numbered(1, c.lastFrame, c.effect != 0));
+        EXPECT_EQ(lastStep, video.frameCounter);
+    }
+}
+
+// Copies are links of the composed frame; composing the next slot over the last copy of a slot
+// must not write through the link into the slot's other frames.
+TEST_F(FrameComposerFixture, SlotsShowTheirPicturesAndLinksAreNotWrittenThrough)
+{
+    VideoPlan video = plan(250, 4);
+    int lastStep = 0;
+    ASSERT_TRUE(compose(video, {}, lastStep));
+    const struct
+    {
+        int first;
+        int last;
+        int picture;
+    } slots[] = { { 1, 62, 0 }, { 63, 124, 1 }, { 125, 186, 2 }, { 187, 250, 3 } };
+    for (const auto &slot : slots) {
+        SCOPED_TRACE(slot.first);
+        EXPECT_TRUE(near(colorOf(slot.first), COLORS[slot.picture]));
+        EXPECT_TRUE(near(colorOf(slot.last), COLORS[slot.picture]));
+    }
+    EXPECT_GT(std::filesystem::hard_link_count(QString(tmpFolder + u"000001.jpg"_s).toStdString()),
+              1u);
+}
+
+TEST_F(FrameComposerFixture, LetterboxCentresOnTheBlackCanvas)
+{
+    // 80 x 40 at 64 x 36: 64 x 32 placed at y = 2.
+    VideoPlan video = plan(10, 1);
+    FrameComposer::Settings settings;
+    settings.stretchToFrame = false;
+    int lastStep = 0;
+    ASSERT_TRUE(compose(video, settings, lastStep));
+    EXPECT_TRUE(near(colorOf(1, false, W / 2, 0), Qt::black));
+    EXPECT_TRUE(near(colorOf(1, false, W / 2, H - 1), Qt::black));
+    EXPECT_TRUE(near(colorOf(1, false, W / 2, 3), COLORS[0]));
+    EXPECT_TRUE(near(colorOf(1, false, 0, H / 2), COLORS[0]));
+}
+
+TEST_F(FrameComposerFixture, UnreadablePictureIsReplacedWithoutAGap)
+{
+    QFile broken(dir.filePath(u"broken.jpg"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    VideoPlan video = plan(100, 4);
+    video.pictures[1].path = broken.fileName();
+    QList<int> asked;
+    const auto replace = [&](int index) -> std::optional<QString> {
+        asked.append(index);
+        return pictures.at(4);
+    };
+    int lastStep = 0;
+    ASSERT_TRUE(compose(video, {}, lastStep, replace));
+    EXPECT_EQ(asked, QList<int> { 1 });
+    EXPECT_EQ(frameFiles(), numbered(1, 101, false));
+    EXPECT_TRUE(near(colorOf(26), COLORS[4]));
+
+    // No replacement left: the video fails rather than leave a gap.
+    VideoPlan failing = plan(100, 4);
+    failing.pictures[2].path = broken.fileName();
+    EXPECT_FALSE(compose(failing, {}, lastStep));
+}
+
+} // namespace

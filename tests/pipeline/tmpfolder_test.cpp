@@ -1,0 +1,61 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tmpfolder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST(TmpFolder, OwnFolderIsEmptiedAndMadeAgain)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(u"MvrTmp/sub"_s);
+    touch(root.filePath(u"MvrTmp/000001.jpg"_s));
+    touch(root.filePath(u"MvrTmp/sub/x.jpg"_s));
+    const QString folder = renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME);
+    EXPECT_EQ(folder, root.path() + u"/MvrTmp/"_s);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // A missing folder is simply made.
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME), folder);
+}
+
+TEST(TmpFolder, NothingElseIsEverDeleted)
+{
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    touch(elsewhere.filePath(u"user video.mp4"_s));
+    touch(root.filePath(u"keep.jpg"_s));
+    QDir(root.path()).mkpath(u"Other"_s);
+    touch(root.filePath(u"Other/keep.jpg"_s));
+
+    EXPECT_TRUE(renewTmpFolder(QString(), TMP_FOLDER_NAME).isEmpty());
+    EXPECT_TRUE(renewTmpFolder(root.path() + u'/', u"Other"_s).isEmpty());
+    EXPECT_TRUE(renewTmpFolder(root.path() + u'/', u"../x/MvrTmp"_s).isEmpty());
+    EXPECT_TRUE(renewTmpFolder(root.filePath(u"missing/"_s), TMP_FOLDER_NAME).isEmpty());
+    // "MvrTmp" as a link that leads elsewhere, and as a file of the user's.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath(u"MvrTmp"_s)));
+    EXPECT_TRUE(renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME).isEmpty());
+    QFile::remove(root.filePath(u"MvrTmp"_s));
+    touch(root.filePath(u"MvrTmp"_s));
+    EXPECT_TRUE(renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME).isEmpty());
+
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(u"user video.mp4"_s)));
+    EXPECT_TRUE(QFile::exists(root.filePath(u"keep.jpg"_s)));
+    EXPECT_TRUE(QFile::exists(root.filePath(u"Other/keep.jpg"_s)));
+    EXPECT_TRUE(QFile::exists(root.filePath(u"MvrTmp"_s)));
+}
+
+} // namespace
