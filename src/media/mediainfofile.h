@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+// One media file read by the MediaInfo library. The handle lives as long as the object.
+class MediaInfoFile
+{
+public:
+    enum class Stream { General, Video, Audio };
+
+    // Reads the file through Qt and hands its bytes to the library, so that names which the C
+    // locale cannot encode (Chinese characters under LANG=C) are read as well. False when the
+    // file cannot be opened; a file the library does not recognise opens without streams.
+    bool open(const QString &path);
+
+    int count(Stream stream) const;
+    // The field's plain value (milliseconds, pixels, bit/s, bytes); empty when absent.
+    QString field(Stream stream, int index, const QString &name) const;
+
+private:
+    struct HandleDeleter
+    {
+        void operator()(void *handle) const;
+    };
+    std::unique_ptr<void, HandleDeleter> m_handle;
+};

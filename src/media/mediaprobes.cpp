@@ -1,0 +1,90 @@
+#include "mediaprobes.h"
+
+#include "mediainfofile.h"
+#include "mediavalues.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Stream = MediaInfoFile::Stream;
+
+std::optional<int> firstFrameRate(const MediaInfoFile &media)
+{
+    // A variable-rate stream may state only its nominal or original rate.
+    for (const QString &name :
+         { u"FrameRate"_s, u"FrameRate_Nominal"_s, u"FrameRate_Original"_s }) {
+        if (const std::optional<int> rate = wholeFrameRate(media.field(Stream::Video, 0, name)))
+            return rate;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> videoBitRate(const MediaInfoFile &media)
+{
+    BitRateFields fields;
+    fields.videoBitRate = media.field(Stream::Video, 0, u"BitRate"_s);
+    fields.videoNominalBitRate = media.field(Stream::Video, 0, u"BitRate_Nominal"_s);
+    fields.videoStreamSize = media.field(Stream::Video, 0, u"StreamSize"_s);
+    fields.videoDuration = media.field(Stream::Video, 0, u"Duration"_s);
+    fields.overallBitRate = media.field(Stream::General, 0, u"OverallBitRate"_s);
+    for (int i = 0; i < media.count(Stream::Audio); ++i)
+        fields.audioBitRates += media.field(Stream::Audio, i, u"BitRate"_s);
+    const std::optional<qint64> bits = videoBitsPerSecond(fields);
+    if (!bits)
+        return std::nullopt;
+    return kilobitsPerSecond(*bits);
+}
+
+} // namespace
+
+std::optional<double> readAudioDuration(const QString &path)
+{
+    MediaInfoFile media;
+    if (!media.open(path) || media.count(Stream::Audio) == 0)
+        return std::nullopt;
+    if (const auto seconds = secondsFromMilliseconds(media.field(Stream::Audio, 0, u"Duration"_s)))
+        return seconds;
+    // Some containers state the length only for the whole file.
+    return secondsFromMilliseconds(media.field(Stream::General, 0, u"Duration"_s));
+}
+
+std::optional<VideoFacts> readVideoFacts(const QString &path)
+{
+    MediaInfoFile media;
+    if (!media.open(path) || media.count(Stream::Video) == 0)
+        return std::nullopt;
+    const std::optional<double> width = leadingNumber(media.field(Stream::Video, 0, u"Width"_s));
+    const std::optional<double> height = leadingNumber(media.field(Stream::Video, 0, u"Height"_s));
+    if (!width || !height || *width < 1 || *height < 1)
+        return std::nullopt;
+    VideoFacts facts;
+    facts.width = int(*width);
+    facts.height = int(*height);
+    facts.frameRate = firstFrameRate(media);
+    facts.bitRateKbps = videoBitRate(media);
+    return facts;
+}
+
+double GetAudioDuration(const QString &path)
+{
+    return readAudioDuration(path).value_or(0.0);
+}
+
+void GetVideoSize(const QString &path, QString &width, QString &height)
+{
+    if (const std::optional<VideoFacts> facts = readVideoFacts(path)) {
+        width = QString::number(facts->width);
+        height = QString::number(facts->height);
+    }
+}
+
+int GetVideoRates(const QString &path, int &frameRate)
+{
+    const std::optional<VideoFacts> facts = readVideoFacts(path);
+    if (!facts)
+        return 0;
+    if (facts->frameRate)
+        frameRate = *facts->frameRate;
+    return facts->bitRateKbps.value_or(0);
+}
