@@ -72,30 +72,38 @@ QString encoderPath()
 
 bool runEncoder(const QStringList &args, int timeoutMs)
 {
-    return run(encoderPath(), QStringList{u"-v"_s, u"error"_s, u"-y"_s} + args, timeoutMs).ok;
+    return run(encoderPath(), QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args, timeoutMs).ok;
 }
 
 bool makeAudio(const QString &path, double seconds, int frequency)
 {
-    return runEncoder({u"-f"_s, u"lavfi"_s, u"-i"_s,
-                       u"sine=frequency=%1:duration=%2:sample_rate=44100"_s.arg(frequency).arg(
-                           seconds),
-                       u"-ac"_s, u"2"_s, path});
+    return runEncoder(
+        { u"-f"_s,
+          u"lavfi"_s,
+          u"-i"_s,
+          u"sine=frequency=%1:duration=%2:sample_rate=44100"_s.arg(frequency).arg(seconds),
+          u"-ac"_s,
+          u"2"_s,
+          path });
 }
 
-bool makeVideo(const QString &path, double seconds, int width, int height, double fps,
-               bool withAudio)
+bool makeVideo(
+    const QString &path, double seconds, int width, int height, double fps, bool withAudio)
 {
-    QStringList args{u"-f"_s, u"lavfi"_s, u"-i"_s,
-                     u"testsrc=duration=%1:size=%2x%3:rate=%4"_s.arg(seconds).arg(width).arg(
-                         height).arg(fps)};
+    QStringList args {
+        u"-f"_s,
+        u"lavfi"_s,
+        u"-i"_s,
+        u"testsrc=duration=%1:size=%2x%3:rate=%4"_s.arg(seconds).arg(width).arg(height).arg(fps)
+    };
     if (withAudio)
-        args += {u"-f"_s, u"lavfi"_s, u"-i"_s,
-                 u"sine=frequency=330:duration=%1:sample_rate=44100"_s.arg(seconds), u"-ac"_s,
-                 u"2"_s, u"-shortest"_s};
+        args += { u"-f"_s,       u"lavfi"_s,
+                  u"-i"_s,       u"sine=frequency=330:duration=%1:sample_rate=44100"_s.arg(seconds),
+                  u"-ac"_s,      u"2"_s,
+                  u"-shortest"_s };
     if (path.endsWith(u".flv"_s, Qt::CaseInsensitive))
-        args += {u"-ar"_s, u"44100"_s};
-    args += {u"-pix_fmt"_s, u"yuv420p"_s, path};
+        args += { u"-ar"_s, u"44100"_s };
+    args += { u"-pix_fmt"_s, u"yuv420p"_s, path };
     return runEncoder(args, 120000);
 }
 
@@ -112,8 +120,8 @@ bool makePicture(const QString &path, int width, int height, const QColor &color
 Probe probe(const QString &path, bool countFrames)
 {
     Probe p;
-    QStringList args{u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s, u"-show_format"_s,
-                     u"-show_streams"_s};
+    QStringList args { u"-v"_s,   u"error"_s,        u"-print_format"_s,
+                       u"json"_s, u"-show_format"_s, u"-show_streams"_s };
     if (countFrames)
         args += u"-count_frames"_s;
     args += path;

@@ -19,18 +19,18 @@ bool runEncoder(const QStringList &args, int timeoutMs = 60000);
 // A sine tone of the given length; the format follows the extension (.mp3, .wav, .m4a, ...).
 bool makeAudio(const QString &path, double seconds, int frequency = 440);
 // A test-pattern video, optionally with a sine track; container from the extension.
-bool makeVideo(const QString &path, double seconds, int width, int height, double fps,
-               bool withAudio = true);
+bool makeVideo(
+    const QString &path, double seconds, int width, int height, double fps, bool withAudio = true);
 // A picture of one colour; format from the extension (.jpg, .png, .bmp, .gif, .tif).
 bool makePicture(const QString &path, int width, int height, const QColor &color);
 
 struct Probe
 {
     bool ok = false;
-    double duration = 0;   // container duration in seconds
+    double duration = 0; // container duration in seconds
     int width = 0;
     int height = 0;
-    double frameRate = 0;  // of the first video stream
+    double frameRate = 0; // of the first video stream
     int videoStreams = 0;
     int audioStreams = 0;
     QString videoCodec;
