@@ -51,7 +51,7 @@ bool FrameComposer::composePicture(const QString &picture,
     if (!GetWidHeight(picture, pictureWidth, pictureHeight) || pictureHeight == 0)
         return false;
     const CanvasPlacement placement = letterbox(pictureWidth, pictureHeight, width, height);
-    const QString scaled = m_settings.dataDir + u"Tmp.jpg";
+    const QString scaled = m_settings.dataDir + m_settings.scratchName;
     return ZoomPic(picture, scaled, placement.width, placement.height)
         && PicsOverLayer(m_settings.dataDir + u"BlackCanvas.jpg",
                          scaled,
@@ -95,7 +95,7 @@ bool FrameComposer::compose(VideoPlan &plan, const Replace &replace, const Step 
         int sourceHeight = plan.height;
         if (effect && !GetWidHeight(source, sourceWidth, sourceHeight))
             return false;
-        const int steps = std::max(plan.framesPerSlot, 1);
+        const int steps = std::max(plan.framesPerSlot - m_settings.framesShortPerSlot, 1);
         for (int n = 1; n <= steps; ++n) {
             if (effect) {
                 MakeEffectFrame(canvas,

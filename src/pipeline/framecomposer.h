@@ -23,6 +23,10 @@ public:
         bool stretchToFrame = true;
         int effect = 0; // 0 none, 1..4
         bool onePerPicture = false;
+        // The scaled picture in dataDir; a worker's carries its number so workers stay apart.
+        QString scratchName = QStringLiteral("Tmp.jpg");
+        // How many frames fewer than framesPerSlot a slot gets (at least one): the worker's 1.
+        int framesShortPerSlot = 0;
     };
     // Called after every frame step and fill step with the frame counter; false ends the work.
     using Step = std::function<bool(int frameCounter)>;
