@@ -1,0 +1,122 @@
+#include "joinclips.h"
+
+#include <QFileInfo>
+
+#include "concatlist.h"
+#include "encoderarguments.h"
+#include "mediaprobes.h"
+#include "mergeclip.h"
+#include "outputnames.h"
+#include "processes.h"
+#include "pump.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How often the join looks at the process list; events run in between.
+constexpr int LOOK_INTERVAL_MS = 40;
+
+QString countText(const RunCounts &counts)
+{
+    const QString made = QString::number(counts.videosMade);
+    return u"；已制作："_s + (counts.limitRun ? made + u'/' + counts.runLimitText : made);
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool allPresent(const QStringList &parts)
+{
+    if (parts.isEmpty())
+        return false;
+    for (const QString &part : parts) {
+        if (QFileInfo(part).size() <= 0)
+            return false;
+    }
+    return true;
+}
+
+QString joinFailedText(const MergeClip &clip, const RunCounts &counts)
+{
+    return u"状态：视频合并失败，已跳过："_s + fileName(clip.mainVideo().path) + countText(counts);
+}
+
+void waitForJoin(const EncoderLocation &encoder,
+                 const QString &outputPath,
+                 const RunCounts &counts,
+                 const std::function<void(const QString &)> &status)
+{
+    while (IsProcessRunning(encoder.exe)) {
+        if (status)
+            status(joinProgressText(joinSizeText(outputPath), counts));
+        waitMilliseconds(LOOK_INTERVAL_MS);
+    }
+}
+
+} // namespace
+
+QString joinSizeText(const QString &outputPath)
+{
+    const QString size = encoderSizeText({ outputPath });
+    return (size == u"0"_s ? u"0.0"_s : size) + u"Mb"_s;
+}
+
+QString joinProgressText(const QString &sizeText, const RunCounts &counts)
+{
+    return u"状态：视频片头/片尾添加图片制作中..."_s + sizeText + countText(counts);
+}
+
+QString skippedJoinText(const MergeClip &clip, const RunCounts &counts)
+{
+    const QString name = fileName(clip.mainVideo().path);
+    switch (clip.failure()) {
+    case MergeFailure::NoMainVideo:
+        return u"状态：没有可用的主视频，已跳过"_s + countText(counts);
+    case MergeFailure::SizeUnreadable:
+        return u"状态：主视频尺寸无法读取，已跳过："_s + name + countText(counts);
+    case MergeFailure::ExtractionFailed:
+        return u"状态：主视频提取失败，已跳过："_s + name + countText(counts);
+    case MergeFailure::None:
+        break;
+    }
+    return joinFailedText(clip, counts);
+}
+
+bool JoinClipWithMain(const MergeClip &clip,
+                      const RunOptions &options,
+                      const RunEnvironment &environment,
+                      int &videosMade,
+                      const std::function<void(const QString &)> &status)
+{
+    const RunCounts counts { videosMade, options.limitRun, options.runLimitText };
+    const auto report = [&](const QString &text) {
+        if (status)
+            status(text);
+    };
+    const QStringList parts = clip.joinParts();
+    if (!allPresent(parts)) {
+        report(skippedJoinText(clip, counts));
+        return false;
+    }
+    const QString tmpRoot = environment.tmpRoot;
+    const Result<QString> output
+        = reserveOutputPath(options.outputDir, options.outputType, videosMade, QString());
+    if (!writeConcatList(tmpFolderPath(tmpRoot) + u"/List.txt"_s, parts) || !output) {
+        report(joinFailedText(clip, counts));
+        return false;
+    }
+    const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
+    // Every path of the list is absolute, which the demuxer's safe mode refuses.
+    StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *output));
+    waitForJoin(encoder, *output, counts, status);
+    if (QFileInfo(*output).size() <= 0 || !readVideoFacts(*output)) {
+        releaseOutputReservation(*output);
+        report(joinFailedText(clip, counts));
+        return false;
+    }
+    ++videosMade;
+    return true;
+}
