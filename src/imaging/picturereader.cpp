@@ -75,8 +75,10 @@ QSize readPictureSize(const QString &path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
-    if (!size.isValid())
-        return readPicture(path).size();
+    if (!size.isValid()) {
+        const QImage picture = readPicture(path);
+        return picture.isNull() ? QSize() : picture.size();
+    }
     if (turnsSideways(reader))
         size.transpose();
     return size;

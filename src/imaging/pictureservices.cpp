@@ -20,9 +20,10 @@ bool ZoomPic(const QString &source, const QString &target, int width, int height
 bool GetWidHeight(const QString &path, int &width, int &height)
 {
     const QSize size = readPictureSize(path);
-    width = size.isValid() ? size.width() : 0;
-    height = size.isValid() ? size.height() : 0;
-    return size.isValid();
+    const bool known = !size.isEmpty();
+    width = known ? size.width() : 0;
+    height = known ? size.height() : 0;
+    return known;
 }
 
 bool PicsOverLayer(const QString &background,

@@ -12,9 +12,12 @@
 
 namespace {
 
+// Only a picture that can be read is copied: a truncated one would pass for a frame.
 bool copyUnchanged(const QString &source, const QString &target)
 {
-    const std::optional<QByteArray> bytes = readFileBytes(source);
+    QImage picture;
+    const std::optional<QByteArray> bytes
+        = LoadImageFromFile(source, picture) ? readFileBytes(source) : std::nullopt;
     return bytes && writeFileBytes(*bytes, target);
 }
 
