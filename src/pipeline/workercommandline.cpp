@@ -102,6 +102,16 @@ QString WorkerCommandLine::outputType() const
     return outputTypeIndex >= 0 && outputTypeIndex <= 2 ? OUTPUT_TYPES[outputTypeIndex] : QString();
 }
 
+int WorkerCommandLine::pictureCount() const
+{
+    return static_cast<int>(wholeNumber(picturesPerVideo).value_or(0));
+}
+
+int WorkerCommandLine::requiredSlot() const
+{
+    return static_cast<int>(wholeNumber(requiredPosition).value_or(0));
+}
+
 QString WorkerCommandLine::toString() const
 {
     QStringList fields;

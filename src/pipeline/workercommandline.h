@@ -30,6 +30,9 @@ struct WorkerCommandLine
 
     // The extension of outputTypeIndex without dot; empty for -1.
     QString outputType() const;
+    // The two text fields as the video reads them (parse has checked that they are numbers).
+    int pictureCount() const;
+    int requiredSlot() const;
     QString toString() const;
 
     // Fields after the sixteenth are ignored. Fails on fewer fields, on a field that is not a

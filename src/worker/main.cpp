@@ -1,13 +1,66 @@
+#include <csignal>
 #include <cstdio>
 
-// An empty command line beeps and ends; the program's work is not built yet.
+#include <QCoreApplication>
+
+#include "shellstart.h"
+#include "workercommandline.h"
+#include "workerloop.h"
+#include "workersources.h"
+
+// Exit codes of the worker program.
+enum ExitCode {
+    EXIT_DONE = 0, // the share is made, or the stop file ended it after a video
+    EXIT_EMPTY_LINE = 1, // no command line: a beep, nothing made
+    EXIT_BAD_LINE = 2, // the command line cannot be read: nothing made
+    EXIT_NO_SOURCES = 3, // a source folder cannot be listed: nothing made
+    EXIT_NO_PLAN = 4, // a video cannot be planned (size text, empty folder, length)
+    EXIT_INTERRUPTED = 255, // SIGTERM or SIGINT: ended after the video in progress
+};
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onTerminate(int)
+{
+    g_interrupted = 1;
+}
+
+void report(const QString &text)
+{
+    std::fprintf(stderr, "Sevrant: %s\n", qPrintable(text));
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    (void)argv;
-    if (argc < 2) {
+    // The video in progress is always finished; a signal is looked at between videos.
+    std::signal(SIGTERM, onTerminate);
+    std::signal(SIGINT, onTerminate);
+
+    QCoreApplication app(argc, argv);
+    const QString text = programCommandLine(argc, argv);
+    if (text.isEmpty()) {
         std::fputc('\a', stderr);
-        return 0;
+        return EXIT_EMPTY_LINE;
     }
-    std::fprintf(stderr, "not built yet\n");
-    return 2;
+    const Result<WorkerCommandLine> line = WorkerCommandLine::parse(text);
+    if (!line) {
+        report(line.error().message);
+        return EXIT_BAD_LINE;
+    }
+    const Result<WorkerSources> sources = listWorkerSources(*line);
+    if (!sources) {
+        report(sources.error().message);
+        return EXIT_NO_SOURCES;
+    }
+    const Result<WorkerLoopOutcome> outcome
+        = RunWorkerLoop(*line, *sources, [] { return g_interrupted != 0; });
+    if (!outcome) {
+        report(outcome.error().message);
+        return EXIT_NO_PLAN;
+    }
+    return outcome->interrupted ? EXIT_INTERRUPTED : EXIT_DONE;
 }

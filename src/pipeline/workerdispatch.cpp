@@ -1,0 +1,91 @@
+#include "workerdispatch.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "processes.h"
+#include "pump.h"
+#include "runoptions.h"
+#include "shellstart.h"
+#include "workercommandline.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The watch looks this often; the process list it reads on every turn costs more than the pause.
+constexpr int WATCH_POLL_MS = 40;
+
+QString encoderCopyName(int workerNo)
+{
+    return u"Quorvel%1.exe"_s.arg(workerNo);
+}
+
+bool anyWorkerRunning(int workerCount)
+{
+    if (IsProcessRunning(u"Sevrant.exe"_s))
+        return true;
+    for (int k = 1; k <= workerCount; ++k) {
+        if (IsProcessRunning(encoderCopyName(k)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void copyWorkerEncoders(const QString &installFolder, const QString &dataDir, int workerCount)
+{
+    const QString encoder = installFolder + u"Quorvel64.exe"_s;
+    for (int k = 1; k <= workerCount; ++k) {
+        const QString copy = dataDir + encoderCopyName(k);
+        (void)QFile::remove(copy);
+        (void)QFile::copy(encoder, copy);
+    }
+}
+
+int countFolderFiles(const QString &folder)
+{
+    return static_cast<int>(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+bool createWorkerStopFile(const QString &dataDir)
+{
+    QFile stop(dataDir + u"Abrt.txt"_s);
+    return stop.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QString workerWatchStatus(int videosMade, bool limitRun, const QString &runLimitText)
+{
+    QString status = u"状态：图片转配音视频制作中...已制作："_s + QString::number(videosMade);
+    if (limitRun)
+        status += u'/' + runLimitText;
+    return status;
+}
+
+int DispatchWorkers(const RunOptions &options,
+                    const RunEnvironment &environment,
+                    const QString &installFolder,
+                    const WorkerProgressSink &progress)
+{
+    const int filesBefore = countFolderFiles(options.outputDir);
+    (void)QFile::remove(environment.dataDir + u"Abrt.txt"_s);
+    // A worker that fails to start only shortens the watch; nothing is retried.
+    for (int k = 1; k <= options.workerCount; ++k)
+        (void)shellOpen(installFolder + u"Sevrant.exe"_s,
+                        workerCommandLine(options, environment, k).toString(),
+                        installFolder);
+
+    for (;;) {
+        // Looked at before counting, so that the last count sees the last worker's video.
+        const bool running = anyWorkerRunning(options.workerCount);
+        const int videosMade = countFolderFiles(options.outputDir) - filesBefore;
+        if (progress)
+            progress(videosMade,
+                     workerWatchStatus(videosMade, options.limitRun, options.runLimitText));
+        if (!running)
+            return videosMade;
+        waitMilliseconds(WATCH_POLL_MS);
+    }
+}

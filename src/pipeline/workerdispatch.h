@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+struct RunOptions;
+struct RunEnvironment;
+
+// Copies the install folder's "Quorvel64.exe" into dataDir once per worker as "Quorvel<k>.exe"
+// (k = 1..workerCount), over older copies; a step that fails is passed over.
+void copyWorkerEncoders(const QString &installFolder, const QString &dataDir, int workerCount);
+
+// The files directly inside a folder, whatever their names; subfolders do not count.
+int countFolderFiles(const QString &folder);
+
+// Creates the empty stop file "Abrt.txt" in dataDir, replacing one of that name. Every worker
+// ends after the video it is making when it finds it.
+bool createWorkerStopFile(const QString &dataDir);
+
+// The status text of the watch: the files added and, with LimitRun on, "/" and TMax's text.
+QString workerWatchStatus(int videosMade, bool limitRun, const QString &runLimitText);
+
+// Progress of the watch: files added to the output folder so far, and the status line's text.
+using WorkerProgressSink = std::function<void(int videosMade, const QString &status)>;
+
+// Shares the run count out among options.workerCount workers, deletes the stop file, starts
+// "Sevrant.exe" of installFolder once per worker and watches the output folder until neither a
+// worker nor a worker's encoder copy runs, so that whatever the end of the run kills afterwards
+// has already finished. Events run on every turn; a Stop (the stop file) is waited out, never
+// cut short. Returns the number of files added to the output folder.
+int DispatchWorkers(const RunOptions &options,
+                    const RunEnvironment &environment,
+                    const QString &installFolder,
+                    const WorkerProgressSink &progress);

@@ -1,0 +1,204 @@
+#include "workervideo.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QFileInfo>
+#include <QHash>
+
+#include "encoderarguments.h"
+#include "fileops.h"
+#include "framebudget.h"
+#include "mediaprobes.h"
+#include "outputnames.h"
+#include "processes.h"
+#include "runoptions.h"
+#include "pump.h"
+#include "shellstart.h"
+#include "workercommandline.h"
+#include "workersources.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int FRAMES_PER_SECOND = 25;
+constexpr int POLL_MS = 50;
+
+// Another picture of the same folder for a row entry that cannot be read: the entries after the
+// drawn one in list order, each once.
+FrameComposer::Replace replacement(const QStringList &row,
+                                   int requiredIndex,
+                                   const WorkerSources &sources,
+                                   const WorkerCommandLine &line)
+{
+    return [&row, requiredIndex, &sources, &line, tried = QHash<int, int>()](
+               int index) mutable -> std::optional<QString> {
+        const bool required = index == requiredIndex;
+        const QStringList &names = required ? sources.requiredFiles : sources.pictureFiles;
+        const QString &folder = required ? line.mustDir : line.picDir;
+        const int offset = ++tried[index];
+        if (offset >= names.size())
+            return std::nullopt;
+        const qsizetype drawn = names.indexOf(row.at(index).mid(folder.size()));
+        return folder + names.at((drawn + offset) % names.size());
+    };
+}
+
+// Runs the worker's own encoder copy on the frames and waits until it has ended.
+void encode(const WorkerFiles &files,
+            const WorkerCommandLine &line,
+            int worker,
+            const QString &audioPath,
+            const QString &outputPath)
+{
+    const QString arguments = line.compress
+        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, outputPath)
+        : workerVideoArguments(line.tmpRoot, worker, audioPath, outputPath);
+    (void)shellOpen(files.encoder, arguments, line.dataDir);
+    WaitSeconds(2);
+    const QString encoderName = QFileInfo(files.encoder).fileName();
+    while (IsProcessRunningLike(encoderName))
+        waitMilliseconds(POLL_MS);
+    // An encoder that failed leaves the empty reservation, which must not pass for a video.
+    if (QFileInfo(outputPath).size() == 0)
+        releaseOutputReservation(outputPath);
+}
+
+} // namespace
+
+WorkerFiles workerFiles(const WorkerCommandLine &line, const WorkerVideoRequest &request)
+{
+    return { line.tmpRoot + u'/' + request.tmpFolderName + u'/' + request.worker + u'/',
+             line.dataDir,
+             u"Tmp"_s + request.worker + u".jpg"_s,
+             line.dataDir + u"Quorvel"_s + request.worker + u".exe"_s };
+}
+
+QStringList drawWorkerRow(const WorkerSources &sources,
+                          const WorkerCommandLine &line,
+                          int requiredPosition,
+                          int picturesPerVideo,
+                          const RandomValues &random)
+{
+    const auto required = [&] {
+        return line.mustDir
+            + sources.requiredFiles.at(RandomListIndex(sources.requiredFiles.size(), random));
+    };
+    QStringList row;
+    if (requiredPosition == 0)
+        row << required();
+    for (int i = 1; i <= picturesPerVideo; ++i) {
+        if (i == requiredPosition)
+            row << required();
+        row << line.picDir
+                + sources.pictureFiles.at(RandomListIndex(sources.pictureFiles.size(), random));
+    }
+    if (requiredPosition > picturesPerVideo)
+        row << required();
+    return row;
+}
+
+int workerRequiredIndex(int requiredPosition, int picturesPerVideo)
+{
+    if (requiredPosition < 0)
+        return -1;
+    if (requiredPosition > picturesPerVideo)
+        return picturesPerVideo;
+    return std::max(requiredPosition - 1, 0);
+}
+
+int writeWorkerFrames(const QStringList &row,
+                      const FrameBudget &budget,
+                      int width,
+                      int height,
+                      const WorkerFiles &files,
+                      const FrameComposer::Replace &replace)
+{
+    VideoPlan plan;
+    plan.width = width;
+    plan.height = height;
+    for (const QString &picture : row)
+        plan.pictures.append(DrawnPicture { .path = picture });
+    plan.slotCount = static_cast<int>(row.size());
+    plan.totalFrames = budget.totalFrames;
+    plan.framesPerSlot = budget.framesPerSlot;
+    plan.frameCounter = 1;
+    ZoomRect unusedZoom;
+    FrameComposer composer({ .tmpFolder = files.frameFolder,
+                             .dataDir = files.dataDir,
+                             .stretchToFrame = false,
+                             .scratchName = files.scratchName,
+                             .framesShortPerSlot = 1 },
+                           unusedZoom);
+    const bool whole = composer.compose(plan, replace, [](int) {
+        pumpEvents();
+        return true;
+    });
+    return whole ? plan.frameCounter : 0;
+}
+
+QString reserveWorkerOutput(const QString &outputDir,
+                            const QString &outputType,
+                            const QString &audioBaseName)
+{
+    const int taken = static_cast<int>(listMatchingFiles(outputDir, u"0*."_s + outputType).size());
+    const Result<QString> path = reserveOutputPath(outputDir, outputType, taken, audioBaseName);
+    return path ? path.value() : QString();
+}
+
+bool IsProcessRunningLike(const QString &fileName)
+{
+    const QList<ProcessInfo> processes = listProcesses();
+    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfo &p) {
+        return processNameMatches(p.fileName, fileName);
+    });
+}
+
+Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
+                             const WorkerCommandLine &line,
+                             const WorkerSources &sources)
+{
+    RunOptions size;
+    size.outputSize = request.sizeText;
+    int width = 0;
+    int height = 0;
+    if (!size.frameSize(width, height))
+        return Error { ErrorKind::InvalidInput,
+                       u"size is not width x height: %1"_s.arg(request.sizeText) };
+    if (sources.pictureFiles.isEmpty() || sources.audioFiles.isEmpty()
+        || (sources.requiredFiles.isEmpty() && request.requiredPosition >= 0))
+        return Error { ErrorKind::NotFound, u"a source folder holds no file to draw"_s };
+
+    const RandomValues random = timeOfDayRandom();
+    const QStringList row
+        = drawWorkerRow(sources, line, request.requiredPosition, request.picturesPerVideo, random);
+    const QString audioName
+        = sources.audioFiles.at(RandomListIndex(sources.audioFiles.size(), random));
+    const QString audioPath = line.audioDir + audioName;
+    const double duration = GetAudioDuration(audioPath);
+    const QString audioBaseName
+        = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();
+    if (!(duration >= 0 && duration * FRAMES_PER_SECOND < std::numeric_limits<qint32>::max()))
+        return Error { ErrorKind::InvalidInput, u"frame count out of range: %1 s"_s.arg(duration) };
+    const FrameBudget budget = frameBudget(duration, request.picturesPerVideo + 1);
+
+    const WorkerFiles files = workerFiles(line, request);
+    const QString frameFolder = files.frameFolder.chopped(1);
+    (void)ShellFileOperation(frameFolder, QString(), u"3"_s);
+    (void)makeSureDirectoryPathExists(files.frameFolder);
+    const int requiredIndex
+        = workerRequiredIndex(request.requiredPosition, request.picturesPerVideo);
+    const int lastFrame = writeWorkerFrames(
+        row, budget, width, height, files, replacement(row, requiredIndex, sources, line));
+    // A sequence with a gap would show the wrong pictures or stop short: no video of it.
+    if (lastFrame > 0) {
+        const QString outputPath
+            = reserveWorkerOutput(request.outputDir, request.outputType, audioBaseName);
+        // Without a reserved name the encoder could only overwrite somebody's file: no start.
+        if (!outputPath.isEmpty())
+            encode(files, line, request.worker.toInt(), audioPath, outputPath);
+    }
+    (void)ShellFileOperation(frameFolder, QString(), u"3"_s);
+    return {};
+}

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include "workerdispatch.h"
+#include "workerfixture.h"
+#include "workerloop.h"
+#include "workersources.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The run loop in this process, with worker 8's own encoder copy.
+class WorkerLoopTest : public WorkerRunFixture
+{
+protected:
+    Result<WorkerLoopOutcome> run(int shareCount, int limitRun)
+    {
+        copyWorkerEncoders(testmedia::distDir(), environment.dataDir, 8);
+        WorkerCommandLine line = workerCommandLine(options, environment, 8);
+        line.shareCount = shareCount;
+        line.limitRun = limitRun;
+        const Result<WorkerSources> sources = listWorkerSources(line);
+        EXPECT_TRUE(sources.ok());
+        return RunWorkerLoop(line, *sources, [] { return false; });
+    }
+};
+
+} // namespace
+
+TEST_F(WorkerLoopTest, MakesItsShareAndAtLeastOneVideo)
+{
+    struct Case
+    {
+        const char *name;
+        int shareCount;
+        int limitRun;
+        int videos;
+    };
+    const Case cases[] = {
+        { "share of three", 3, 1, 3 },
+        { "run limit off", 5, 0, 1 },
+        { "share of none", 0, 1, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : outputs())
+            ASSERT_TRUE(QFile::remove(options.outputDir + name));
+        const Result<WorkerLoopOutcome> outcome = run(c.shareCount, c.limitRun);
+        ASSERT_TRUE(outcome.ok());
+        EXPECT_EQ(outcome->videosMade, c.videos);
+        EXPECT_FALSE(outcome->stopFileFound);
+        EXPECT_EQ(outputs().size(), c.videos);
+    }
+    expectCompleteVideos();
+}
+
+TEST_F(WorkerLoopTest, StopFileEndsTheLoopAfterTheVideoInProgress)
+{
+    // Created while the third of five videos is being made: its name is reserved by then.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (outputs().size() >= 3) {
+            EXPECT_TRUE(createWorkerStopFile(environment.dataDir));
+            stopper.stop();
+        }
+    });
+    stopper.start(5);
+
+    const Result<WorkerLoopOutcome> outcome = run(5, 1);
+
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->videosMade, 3);
+    EXPECT_TRUE(outcome->stopFileFound);
+    EXPECT_EQ(outputs().size(), 3);
+    expectCompleteVideos();
+}
+
+TEST_F(WorkerLoopTest, StopFileBeforeTheStartStillGivesOneVideo)
+{
+    ASSERT_TRUE(createWorkerStopFile(environment.dataDir));
+    const Result<WorkerLoopOutcome> outcome = run(5, 1);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->videosMade, 1);
+    EXPECT_EQ(outputs().size(), 1);
+}
