@@ -1,0 +1,174 @@
+#include "videomaker.h"
+
+#include <QFileInfo>
+
+#include "encoderarguments.h"
+#include "encoderrun.h"
+#include "framebudget.h"
+#include "framecomposer.h"
+#include "mediaprobes.h"
+#include "outputnames.h"
+#include "picking.h"
+#include "pictureservices.h"
+#include "runhost.h"
+#include "runtexts.h"
+#include "tmpfolder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Clears the selection marks of the lists when the call ends, however it ends.
+class ListMarks
+{
+public:
+    ListMarks(RunHost &host, const VideoPlan &plan)
+        : m_host(host)
+        , m_plan(plan)
+    { }
+    ~ListMarks()
+    {
+        for (const int position : m_plan.requiredMarks) {
+            m_host.setListMark(PickList::RequiredFiles, position, false);
+            m_host.setListMark(PickList::Required, position, false);
+        }
+        for (const int position : m_plan.pictureMarks) {
+            m_host.setListMark(PickList::PictureFiles, position, false);
+            m_host.setListMark(PickList::Pictures, position, false);
+        }
+        if (m_plan.audioMark >= 0) {
+            m_host.setListMark(PickList::AudioFiles, m_plan.audioMark, false);
+            m_host.setListMark(PickList::Audio, m_plan.audioMark, false);
+        }
+    }
+    ListMarks(const ListMarks &) = delete;
+    ListMarks &operator=(const ListMarks &) = delete;
+
+    void mark(const DrawnPicture &picture)
+    {
+        m_host.setListMark(picture.list, picture.position, true);
+    }
+
+private:
+    RunHost &m_host;
+    const VideoPlan &m_plan;
+};
+
+RunCounts runCounts(const RunHost &host, const RunOptions &options)
+{
+    return { host.videosMade(), options.limitRun, options.runLimitText };
+}
+
+// A finished child proves nothing: the output must hold a video stream the probe can read, and
+// the audio stream when the video carries one.
+bool isReadableVideo(const QString &path, bool withAudio)
+{
+    if (QFileInfo(path).size() <= 0 || !readVideoFacts(path))
+        return false;
+    return !withAudio || readAudioDuration(path).has_value();
+}
+
+} // namespace
+
+VideoOutcome
+MakeOneVideo(RunHost &host, const VideoRequest &request, const std::function<bool()> &closing)
+{
+    const RunOptions options = host.runOptions();
+    const RunLists lists = host.runLists();
+    const RunEnvironment environment = host.runEnvironment();
+    PictureDrawer drawer(options, lists, timeOfDayRandom());
+    VideoPlan plan;
+    ListMarks marks(host, plan);
+
+    // Merge-mode clips are made with their main videos; that mode is not part of this maker.
+    if (options.merge)
+        return VideoOutcome::Failed;
+    RunOptions size = options;
+    size.outputSize = request.sizeText;
+    if (!size.frameSize(plan.width, plan.height))
+        return VideoOutcome::Failed;
+
+    host.setStatus(DRAWING_TEXT);
+    const bool drawn = drawer.drawPictures(
+        plan, request.requiredPosition, request.picturesPerVideo, request.counter);
+    for (const DrawnPicture &picture : std::as_const(plan.pictures))
+        marks.mark(picture);
+    if (!drawn)
+        return VideoOutcome::Failed;
+
+    host.setStatus(FRAMES_TEXT);
+    if (!drawer.drawAudio(
+            plan, environment.dataDir, request.requiredPosition, request.picturesPerVideo))
+        return VideoOutcome::Failed;
+    const bool withAudio = !options.mute;
+    if (withAudio) {
+        host.setListMark(PickList::AudioFiles, plan.audioMark, true);
+        plan.duration = GetAudioDuration(plan.audioPath);
+    }
+    // A file that is not audio (or a clip length of 0) gives no frames to show.
+    if (plan.duration <= 0)
+        return VideoOutcome::Failed;
+    const FrameBudget budget = frameBudget(plan.duration, plan.slotCount);
+    plan.totalFrames = budget.totalFrames;
+    plan.framesPerSlot = budget.framesPerSlot;
+
+    host.setStatus(CLEANING_TEXT);
+    const QString tmpFolder = renewTmpFolder(environment.tmpRoot, request.tmpFolderName);
+    if (tmpFolder.isEmpty())
+        return VideoOutcome::Failed;
+    plan.frameCounter = 1;
+    const QString canvas = environment.dataDir + u"BlackCanvas.jpg"_s;
+    if (options.effect != 0)
+        ZoomPic(canvas, canvas, plan.width, plan.height);
+
+    FrameComposer composer({ tmpFolder,
+                             environment.dataDir,
+                             options.stretchToFrame,
+                             options.effect,
+                             options.onePerPicture },
+                           host.zoomRect());
+    const auto replace = [&](int index) -> std::optional<QString> {
+        const std::optional<DrawnPicture> next = drawer.replace(plan, index);
+        if (!next)
+            return std::nullopt;
+        marks.mark(*next);
+        return next->path;
+    };
+    const auto step = [&](int frameCounter) {
+        host.setStatus(frameProgressText(frameCounter, plan.totalFrames, runCounts(host, options)));
+        host.pumpEvents();
+        return !closing();
+    };
+    if (!composer.compose(plan, replace, step))
+        return closing() ? VideoOutcome::Aborted : VideoOutcome::Failed;
+
+    const Result<QString> output = reserveOutputPath(
+        request.outputFolder, request.outputType, host.videosMade(), plan.audioBaseName);
+    if (!output)
+        return VideoOutcome::Failed;
+    plan.outputPath = *output;
+    const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
+    StartEncoder(encoder,
+                 makeOneVideoArguments(options,
+                                       environment.tmpRoot,
+                                       plan.audioPath,
+                                       chooseFramePattern(environment.tmpRoot),
+                                       plan.outputPath,
+                                       0,
+                                       0));
+    WaitForEncoder(
+        encoder,
+        [&host](const QString &text) { host.setStatus(text); },
+        { options.limitRun, host.videosMade(), options.runLimitText, { plan.outputPath } });
+    if (closing()) {
+        releaseOutputReservation(plan.outputPath);
+        return VideoOutcome::Aborted;
+    }
+    if (!isReadableVideo(plan.outputPath, withAudio)) {
+        releaseOutputReservation(plan.outputPath);
+        return VideoOutcome::Failed;
+    }
+    host.setVideosMade(host.videosMade() + 1);
+    host.setStatus(videoDoneText(runCounts(host, options)));
+    return VideoOutcome::Made;
+}

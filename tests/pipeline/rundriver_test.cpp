@@ -1,0 +1,261 @@
+#include <QTimer>
+
+#include "rundriver.h"
+#include "runfixture.h"
+#include "runtexts.h"
+#include "settingsstore.h"
+#include "stopandclock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether a process runs whose command line holds text (other tests' encoders bear the same name).
+bool anyProcessMentions(const QString &text)
+{
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+// One frame at 25 frames per second, and a little for the container's rounding.
+constexpr double FRAME = 0.04 + 1e-3;
+
+struct RunDriverFixture : RunFixture
+{
+    RunDriverFixture()
+    {
+        addPicture(u"a b.jpg"_s, Qt::red);
+        addPicture(u"引号\"q\".jpg"_s, Qt::green);
+        addPicture(u"it's.jpg"_s, Qt::blue);
+        addRequired(u"必选 1.jpg"_s, Qt::white);
+        addRequired(u"must 2.jpg"_s, Qt::yellow);
+    }
+
+    void run()
+    {
+        RunDriver driver(host);
+        driver.run();
+    }
+
+    // Every output is a readable video at the output size; with audio, as long as one of audio.
+    void expectVideos(int count, const QList<double> &lengths, bool withAudio)
+    {
+        const QStringList names = outputs();
+        ASSERT_EQ(names.size(), count);
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(names.at(k).toStdString());
+            EXPECT_EQ(names.at(k),
+                      u"%1.%2"_s.arg(k, 6, 10, QLatin1Char('0')).arg(host.options.outputType));
+            const testmedia::Probe probe = testmedia::probe(host.options.outputDir + names.at(k));
+            ASSERT_TRUE(probe.ok);
+            EXPECT_EQ(probe.width, 160);
+            EXPECT_EQ(probe.height, 90);
+            EXPECT_EQ(probe.videoStreams, 1);
+            EXPECT_EQ(probe.audioStreams, withAudio ? 1 : 0);
+            EXPECT_TRUE(std::any_of(lengths.begin(), lengths.end(), [&](double length) {
+                return std::abs(probe.duration - length) <= FRAME;
+            })) << probe.duration;
+        }
+        EXPECT_EQ(host.made, count);
+    }
+
+    QList<double> audioLengths() const
+    {
+        QList<double> lengths;
+        for (const QString &name : host.lists.audio)
+            lengths.append(testmedia::probe(host.options.audioDir + name).duration);
+        return lengths;
+    }
+};
+
+TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
+{
+    addAudio(u"配音 one.mp3"_s, 1.0);
+    addAudio(u"say \"hi\" it's two.mp3"_s, 2.0);
+    dialogs.queueAnswer(Answer::No);
+    run();
+    expectVideos(3, audioLengths(), true);
+    EXPECT_TRUE(host.marks.empty());
+    EXPECT_GE(host.marksEverSet, 3 * 6);
+    EXPECT_TRUE(host.statuses.contains(DRAWING_TEXT));
+    EXPECT_TRUE(host.statuses.contains(CLEANING_TEXT));
+    EXPECT_TRUE(host.statuses.contains(u"状态：视频制作完毕！已制作2/3"_s));
+    EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：3/3"_s);
+    EXPECT_EQ(host.lockChanges, (QList<bool> { true, false }));
+    EXPECT_FALSE(host.clockRunning);
+    EXPECT_EQ(dialogs.messageTexts(), QStringList { u"处理完毕！\r\n要打开输出目录吗？"_s });
+    EXPECT_EQ(storedSourceFolder(1), host.options.picDir);
+    EXPECT_EQ(storedSourceFolder(3), host.options.audioDir);
+    const QImage canvas(host.environment.dataDir + u"BlackCanvas.jpg"_s);
+    EXPECT_EQ(canvas.size(), QSize(160, 90));
+}
+
+TEST_F(RunDriverFixture, MuteRunsLastTheClipLengthWithAndWithoutCompress)
+{
+    host.options.mute = true;
+    host.options.clipSecondsText = u"2"_s;
+    host.options.picturesPerVideo = 2;
+    host.options.runLimitText = u"1"_s;
+    for (const bool compress : { false, true }) {
+        SCOPED_TRACE(compress);
+        QDir(host.options.outputDir).removeRecursively();
+        QDir().mkpath(host.options.outputDir);
+        host.options.compress = compress;
+        run();
+        expectVideos(1, { 2.0 }, false);
+        EXPECT_FALSE(host.options.compress);
+    }
+}
+
+TEST_F(RunDriverFixture, OnePerPictureMakesOneVideoForEachPicture)
+{
+    host.options.mute = true;
+    host.options.onePerPicture = true;
+    host.options.clipSecondsText = u"1"_s;
+    host.options.runLimitText = u"1000"_s;
+    run();
+    expectVideos(3, { 1.0 }, false);
+}
+
+TEST_F(RunDriverFixture, EveryEffectMakesAVideoAsLongAsItsAudio)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"1"_s;
+    host.options.stretchToFrame = false;
+    for (int effect = 1; effect <= 4; ++effect) {
+        SCOPED_TRACE(effect);
+        QDir(host.options.outputDir).removeRecursively();
+        QDir().mkpath(host.options.outputDir);
+        host.options.effect = effect;
+        run();
+        expectVideos(1, audioLengths(), true);
+    }
+}
+
+TEST_F(RunDriverFixture, LimitRunOffMakesOneVideo)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.limitRun = false;
+    host.options.runLimitText = u"1000"_s;
+    run();
+    expectVideos(1, audioLengths(), true);
+    EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：1"_s);
+}
+
+TEST_F(RunDriverFixture, StopConfirmedDuringTheSecondVideoEndsWithTwo)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"5"_s;
+    bool asked = false;
+    host.onPump = [&] {
+        if (host.made == 1 && !asked && host.statuses.last().startsWith(u"状态：视频帧准备中"_s)) {
+            asked = true;
+            dialogs.queueAnswer(Answer::Ok);
+            EXPECT_TRUE(confirmStop(host));
+        }
+    };
+    run();
+    expectVideos(2, audioLengths(), true);
+    EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：2/5"_s);
+}
+
+TEST_F(RunDriverFixture, StopCancelledChangesNothing)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    bool asked = false;
+    host.onPump = [&] {
+        if (host.made == 1 && !asked && host.statuses.last().startsWith(u"状态：视频帧准备中"_s)) {
+            asked = true;
+            dialogs.queueAnswer(Answer::Cancel);
+            EXPECT_FALSE(confirmStop(host));
+        }
+    };
+    run();
+    expectVideos(3, audioLengths(), true);
+    EXPECT_EQ(dialogs.messageTexts().first(), u"终止视频制作？"_s);
+}
+
+TEST_F(RunDriverFixture, UnreadablePictureIsReplacedByAnother)
+{
+    writeJunk(host.options.picDir + u"broken.jpg"_s);
+    host.lists.pictures.prepend(u"broken.jpg"_s);
+    host.lists.pictureFiles.prepend(u"broken.jpg"_s);
+    writeJunk(host.options.mustDir + u"broken must.jpg"_s);
+    host.lists.required.append(u"broken must.jpg"_s);
+    addAudio(u"one.mp3"_s, 1.0);
+    run();
+    expectVideos(3, audioLengths(), true);
+}
+
+// Neither a file that is no audio nor an encoder that cannot put the audio into the container
+// leaves a file named like a video; the run still ends after its attempts.
+TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
+{
+    struct Case
+    {
+        const char *name;
+        const char *audio;
+        const char *type;
+    };
+    for (const Case c : { Case { "not audio", "not audio.mp3", "mp4" },
+                          Case { "PCM cannot be copied into mp4", "pcm.wav", "mp4" } }) {
+        SCOPED_TRACE(c.name);
+        host.lists.audio = { QString::fromUtf8(c.audio) };
+        host.lists.audioFiles = host.lists.audio;
+        const QString audio = host.options.audioDir + host.lists.audio.first();
+        if (audio.endsWith(u".wav"_s))
+            ASSERT_TRUE(testmedia::makeAudio(audio, 1.0));
+        else
+            writeJunk(audio);
+        host.options.outputType = QString::fromUtf8(c.type);
+        host.options.runLimitText = u"2"_s;
+        run();
+        EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+        EXPECT_EQ(host.made, 0);
+        EXPECT_FALSE(host.locked);
+    }
+}
+
+TEST_F(RunDriverFixture, PictureFolderEmptiedDuringTheRun)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.onPump = [&] {
+        if (host.made == 1) {
+            for (const QString &name : QDir(host.options.picDir).entryList(QDir::Files))
+                QFile::remove(host.options.picDir + name);
+        }
+    };
+    run();
+    expectVideos(1, audioLengths(), true);
+    EXPECT_FALSE(host.locked);
+}
+
+TEST_F(RunDriverFixture, CloseDuringTheEncoderRemovesTheUnfinishedVideo)
+{
+    addAudio(u"long.mp3"_s, 30.0);
+    host.options.outputSize = u"320x180"_s;
+    RunDriver driver(host);
+    const QString output = host.options.outputDir + u"000000.mp4"_s;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QFile::exists(output)) {
+            watch.stop();
+            driver.requestClose();
+        }
+    });
+    watch.start();
+    driver.run();
+    EXPECT_TRUE(driver.closeRequested());
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+    EXPECT_EQ(host.made, 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(host.locked);
+    EXPECT_FALSE(anyProcessMentions(output));
+}
+
+} // namespace
