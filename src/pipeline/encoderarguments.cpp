@@ -143,6 +143,16 @@ QString compressedVideoArguments(const QString &tmpRoot,
         COMPRESSED_VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath);
 }
 
+QString compressedMuteVideoArguments(const QString &tmpRoot,
+                                     const QString &framePattern,
+                                     const QString &outputPath)
+{
+    return fill(u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+                u"-preset placebo  -crf:v 16 {OUT}"_s,
+                { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
 QString
 mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate)
 {
@@ -265,6 +275,8 @@ QString makeOneVideoArguments(const RunOptions &options,
                 tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath)
             : clipArguments(tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
     }
+    if (options.compress && options.mute)
+        return compressedMuteVideoArguments(tmpRoot, framePattern, outputPath);
     if (options.compress)
         return compressedVideoArguments(tmpRoot, audioPath, framePattern, outputPath);
     if (options.mute)

@@ -33,6 +33,11 @@ QString compressedVideoArguments(const QString &tmpRoot,
                                  const QString &audioPath,
                                  const QString &framePattern,
                                  const QString &outputPath);
+// A mute video with Compress on: the compressed settings without an audio input, since outside
+// the merge mode no silent track is prepared.
+QString compressedMuteVideoArguments(const QString &tmpRoot,
+                                     const QString &framePattern,
+                                     const QString &outputPath);
 // Merge mode: the main video's frames as "M%08d.jpg" in the temporary folder.
 QString
 mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate);
