@@ -12,7 +12,8 @@ endfunction()
 # movarin_tests(<prefix> LIBS libs...)
 # Every *_test.cpp of the calling folder becomes its own GoogleTest executable <prefix>_<name>,
 # so that a broken file stops only its own tests. Tests find the install folder through
-# MOVARIN_DIST_DIR and may rely on the install folder being laid out.
+# MOVARIN_DIST_DIR and may rely on its shipped resources; a test that runs one of the
+# programs adds a dependency on that program's target.
 function(movarin_tests prefix)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -23,7 +24,7 @@ function(movarin_tests prefix)
         add_executable(${target} ${source})
         target_link_libraries(${target} PRIVATE project_options test_support ${ARG_LIBS})
         target_compile_definitions(${target} PRIVATE MOVARIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        add_dependencies(${target} dist)
+        add_dependencies(${target} dist_resources)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
     endforeach()
 endfunction()
