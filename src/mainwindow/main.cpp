@@ -1,12 +1,17 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "fmovarin.h"
+#include "qtdialogs.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("泓澄图片转视频专用工具"));
-    window.resize(685, 552);
+    QtDialogs dialogs;
+    Dialogs::install(&dialogs);
+    FMovarin window;
+    // A second instance ends here, before its window shows.
+    if (!window.Form_Load())
+        return 0;
     window.show();
     return app.exec();
 }

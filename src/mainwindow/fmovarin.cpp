@@ -1,0 +1,195 @@
+#include "fmovarin.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include "imagewizard.h"
+#include "optionrules.h"
+#include "processes.h"
+#include "updown.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The character a key press types, or a null character for keys that type none (arrows,
+// Delete, focus moves), which no key handler sees.
+QChar typedCharacter(const QKeyEvent *key)
+{
+    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return {};
+    return key->text().at(0);
+}
+
+// A validate handler runs when the focus moves to another control of the window, not when the
+// window itself loses the focus or a drop-down list opens.
+bool leavesForAnotherControl(const QFocusEvent *focus)
+{
+    return focus->reason() != Qt::ActiveWindowFocusReason
+        && focus->reason() != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+FMovarin::LoopScope::LoopScope(FMovarin &form)
+    : m_form(form)
+{
+    ++m_form.m_loopDepth;
+}
+
+FMovarin::LoopScope::~LoopScope()
+{
+    // A close confirmed inside the loop goes ahead once every loop has unwound.
+    if (--m_form.m_loopDepth == 0 && m_form.m_closeConfirmed)
+        QTimer::singleShot(0, &m_form, &QWidget::close);
+}
+
+FMovarin::FMovarin(QWidget *parent)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_processEnder(KillProcessByName)
+{
+    setObjectName(u"FMovarin"_s);
+    setWindowTitle(u"泓澄图片转视频专用工具"_s);
+    // Full-width Chinese and half-width Latin characters, as the design's places assume.
+    QFont font(u"WenQuanYi Micro Hei Mono"_s);
+    font.setPixelSize(12);
+    setFont(font);
+    createControls(this, m_ui);
+    setMergeWidth(false);
+    applyControlStates();
+    connectHandlers();
+    installEventFilters();
+}
+
+FMovarin::~FMovarin() = default;
+
+void FMovarin::connectHandlers()
+{
+    connect(m_ui.CmdDo, &QPushButton::clicked, this, &FMovarin::CmdDo_Click);
+    connect(m_ui.CmdInDir, &QPushButton::clicked, this, &FMovarin::CmdInDir_Click);
+    connect(m_ui.CmdMust, &QPushButton::clicked, this, &FMovarin::CmdMust_Click);
+    connect(m_ui.CmdAudios, &QPushButton::clicked, this, &FMovarin::CmdAudios_Click);
+    connect(m_ui.CmdSaveDir, &QPushButton::clicked, this, &FMovarin::CmdSaveDir_Click);
+    connect(m_ui.ListM, &QListWidget::itemDoubleClicked, this, &FMovarin::ListM_DblClick);
+    connect(m_ui.ListN, &QListWidget::itemDoubleClicked, this, &FMovarin::ListN_DblClick);
+    connect(m_ui.ListA, &QListWidget::itemDoubleClicked, this, &FMovarin::ListA_DblClick);
+    // toggled: every change of state, by the user or by code, and none when set to its state.
+    connect(m_ui.ChAddToVideos, &QCheckBox::toggled, this, &FMovarin::ChAddToVideos_Click);
+    connect(m_ui.ChToEnd, &QCheckBox::toggled, this, &FMovarin::ChToEnd_Click);
+    connect(m_ui.ChHeadEnd, &QCheckBox::toggled, this, &FMovarin::ChHeadEnd_Click);
+    connect(m_ui.ChMute, &QCheckBox::toggled, this, &FMovarin::ChMute_Click);
+    connect(m_ui.ChMax, &QCheckBox::toggled, this, &FMovarin::ChMax_Click);
+    connect(m_ui.ChTxt, &QCheckBox::toggled, this, &FMovarin::ChTxt_Click);
+    connect(m_ui.ChMul, &QCheckBox::toggled, this, &FMovarin::ChMul_Click);
+    // activated: a choice by the user, also of the entry already shown; code calls the handler.
+    connect(m_ui.CmbEff, &QComboBox::activated, this, &FMovarin::CmbEff_Click);
+    connect(m_ui.TNum1, &QLineEdit::textChanged, this, &FMovarin::TNum1_Change);
+}
+
+void FMovarin::installEventFilters()
+{
+    for (QObject *o : std::initializer_list<QObject *> {
+             m_ui.CmbSize, m_ui.TMax, m_ui.TTime, m_ui.List1->viewport(), m_ui.Label11 })
+        o->installEventFilter(this);
+}
+
+bool FMovarin::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const QChar c = typedCharacter(static_cast<QKeyEvent *>(event));
+        if (c.isNull())
+            break;
+        if (watched == m_ui.CmbSize)
+            return !CmbSize_KeyPress(c);
+        if (watched == m_ui.TMax)
+            return !TMax_KeyPress(c);
+        break;
+    }
+    case QEvent::FocusOut:
+        if (!leavesForAnotherControl(static_cast<QFocusEvent *>(event)))
+            break;
+        if (watched == m_ui.CmbSize) {
+            bool cancel = false;
+            CmbSize_Validate(cancel);
+            if (cancel)
+                QTimer::singleShot(0, m_ui.CmbSize, [this] { m_ui.CmbSize->setFocus(); });
+        } else if (watched == m_ui.TMax) {
+            TMax_Validate();
+        } else if (watched == m_ui.TTime) {
+            TTime_Validate();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_ui.List1->viewport())
+            List1_MouseUp(static_cast<QMouseEvent *>(event)->button());
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_ui.Label11)
+            Label11_DblClick();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FMovarin::applyControlStates()
+{
+    const ControlStates s = interlockStates(
+        readRunOptions(m_ui, m_folders), m_ui.ChTxt->isChecked(), m_clipSpinnerReleased);
+    m_ui.ChToEnd->setEnabled(s.mergePlacement);
+    m_ui.ChHeadEnd->setEnabled(s.mergePlacement);
+    m_ui.CmbSize->setEnabled(s.outputSize);
+    m_ui.ChUpdate->setEnabled(s.renewTail);
+    m_ui.ChMul->setEnabled(s.workers);
+    m_ui.UpDown3->setEnabled(s.workerCount);
+    m_ui.TTime->setEnabled(s.clipLength);
+    m_ui.UpDown4->setEnabled(s.clipSpinner);
+    m_ui.UpDown2->setEnabled(s.sourcesWithSound);
+    m_ui.CmdAudios->setEnabled(s.sourcesWithSound);
+    m_ui.CmdMust->setEnabled(s.sourcesWithSound);
+    m_ui.ChOne->setEnabled(s.onePerPicture);
+    m_ui.TMax->setEnabled(s.runLimit);
+    m_ui.ChShut->setEnabled(s.runLimit);
+    m_ui.Frame3->setEnabled(s.textEffect);
+}
+
+void FMovarin::setMergeWidth(bool merge)
+{
+    setFixedSize(merge ? MERGE_CLIENT_WIDTH : CLIENT_WIDTH, CLIENT_HEIGHT);
+}
+
+void FMovarin::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeConfirmed) {
+        bool cancel = false;
+        Form_Unload(cancel);
+        if (cancel) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
+    if (m_loopDepth > 0) {
+        // A run or a load is inside its loop: it stops at its next look, and LoopScope closes
+        // the window once the loop has unwound, so the window never goes away under it.
+        m_stopRequested = true;
+        event->ignore();
+        return;
+    }
+    ImageWizardShutDown();
+    m_instanceLock.reset();
+    event->accept();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "fmovarincontrols.h"
+#include "runoptions.h"
+#include "runoptionsreader.h"
+
+class FileList;
+class QLabel;
+class QListWidget;
+class QLockFile;
+
+// The main window: the options and lists of a run, start-up and shut-down.
+class FMovarin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A run with the options and lists that passed the start checks; returns when it has ended.
+    using RunStarter = std::function<void(const RunOptions &, const RunLists &)>;
+    // Ends the first process of a file name; 1 when it ended one (KillProcessByName).
+    using ProcessEnder = std::function<int(const QString &)>;
+
+    explicit FMovarin(QWidget *parent = nullptr);
+    ~FMovarin() override;
+
+    // Start-up before the window shows; false when this start is to end (a second instance).
+    bool Form_Load();
+    // The close question and the clean-up of a confirmed close; cancel keeps the window open.
+    void Form_Unload(bool &cancel);
+
+    FMovarinControls &controls() { return m_ui; }
+    const FMovarinControls &controls() const { return m_ui; }
+    const SourceFolders &sourceFolders() const { return m_folders; }
+    const RunEnvironment &runEnvironment() const { return m_environment; }
+    QString desktopDir() const { return m_desktopDir; }
+
+    bool stopRequested() const { return m_stopRequested; }
+    void setStopRequested(bool requested) { m_stopRequested = requested; }
+
+    void setRunStarter(RunStarter starter) { m_runStarter = std::move(starter); }
+    // The worker-program check that runs on every change of the worker box.
+    void setWorkerProgramCheck(std::function<void()> check)
+    {
+        m_workerProgramCheck = std::move(check);
+    }
+    void setProcessEnder(ProcessEnder ender) { m_processEnder = std::move(ender); }
+
+    // Handlers under the design's names.
+    void CmdDo_Click();
+    void CmdInDir_Click();
+    void CmdMust_Click();
+    void CmdAudios_Click();
+    void CmdSaveDir_Click();
+    void ListM_DblClick();
+    void ListN_DblClick();
+    void ListA_DblClick();
+    void List1_MouseUp(Qt::MouseButton button);
+    void Label11_DblClick();
+    void ChAddToVideos_Click();
+    void ChToEnd_Click();
+    void ChHeadEnd_Click();
+    void ChMute_Click();
+    void ChMax_Click();
+    void ChTxt_Click();
+    void ChMul_Click();
+    void CmbEff_Click();
+    void TNum1_Change();
+    // Key handlers: true when the typed character passes.
+    bool CmbSize_KeyPress(QChar c);
+    bool TMax_KeyPress(QChar c);
+    // Validate handlers: cancel keeps the focus in the box.
+    void CmbSize_Validate(bool &cancel);
+    void TMax_Validate();
+    void TTime_Validate();
+
+    // Lets the user add main videos through the open-file dialog.
+    void AddMainVideos();
+    // Lists folder into its file list, pick list and count; interactive runs lock the button row
+    // and end with the closing message.
+    void loadFolder(
+        const QString &folder, FileList *files, QListWidget *pick, QLabel *count, bool interactive);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Counts the loops that let events run (a load, a run), so a confirmed close waits for them.
+    class LoopScope
+    {
+    public:
+        explicit LoopScope(FMovarin &form);
+        ~LoopScope();
+
+    private:
+        FMovarin &m_form;
+    };
+
+    void connectHandlers();
+    void installEventFilters();
+    void applyControlStates();
+    void setMergeWidth(bool merge);
+    bool chooseSourceFolder(const QString &title,
+                            const QString *otherPictureFolder,
+                            const QString &overlapMessage,
+                            QString &folder);
+    void removeCurrentEntry(QListWidget *pick, QLabel *count);
+    bool refuseSecondInstance();
+    void settleFolders();
+    void CheckForUpdate();
+    void LocateEncoder();
+    void endLeftoverProcesses();
+
+    FMovarinControls m_ui {};
+    SourceFolders m_folders;
+    RunEnvironment m_environment;
+    QString m_windowsDir;
+    QString m_desktopDir;
+    bool m_stopRequested = false;
+    bool m_clipSpinnerReleased = false;
+    bool m_closeConfirmed = false;
+    int m_loopDepth = 0;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    RunStarter m_runStarter;
+    std::function<void()> m_workerProgramCheck;
+    ProcessEnder m_processEnder;
+};

@@ -1,0 +1,157 @@
+#include "fmovarin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "dialogs.h"
+#include "drives.h"
+#include "fileops.h"
+#include "imagewizard.h"
+#include "installfolder.h"
+#include "instancelock.h"
+#include "plaindownload.h"
+#include "settingsstore.h"
+#include "startuprules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString PROGRAM_FILE = QStringLiteral("Movarin.exe");
+const QString VERSION_FILE = QStringLiteral("Movarin.txt");
+// Workers are numbered 1 to 10; each may have left its encoder copy and a worker program.
+constexpr int MAX_WORKERS = 10;
+constexpr qint64 VERSION_LINE_LIMIT = 64 * 1024;
+
+} // namespace
+
+bool FMovarin::Form_Load()
+{
+    if (refuseSecondInstance())
+        return false;
+    if (!ImageWizardStartUp()) {
+        showMessage(u"图像处理库无法启动！\r\n请重新安装本程序。"_s, MessageIcon::Critical);
+        return false;
+    }
+    m_ui.CmbEff->setCurrentIndex(0);
+    CmbEff_Click();
+    m_ui.ChMax->setEnabled(true);
+    m_ui.TMax->setEnabled(true);
+    m_ui.TMax->setText(u"1000"_s);
+    m_ui.CmbType->setCurrentIndex(0);
+    m_folders = { storedSourceFolder(1), storedSourceFolder(2), storedSourceFolder(3) };
+    loadFolder(m_folders.picDir, m_ui.File1, m_ui.ListM, m_ui.LNum1, false);
+    loadFolder(m_folders.mustDir, m_ui.File2, m_ui.ListN, m_ui.LNum2, false);
+    loadFolder(m_folders.audioDir, m_ui.File3, m_ui.ListA, m_ui.LNum3, false);
+    m_windowsDir = qEnvironmentVariable("windir");
+    m_desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    settleFolders();
+    CheckForUpdate();
+    LocateEncoder();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    return true;
+}
+
+bool FMovarin::refuseSecondInstance()
+{
+    m_instanceLock = std::make_unique<QLockFile>(instanceLockPath());
+    // Only a lock whose holder has ended counts as stale, however old it is.
+    m_instanceLock->setStaleLockTime(0);
+    if (m_instanceLock->tryLock(0) || m_instanceLock->error() != QLockFile::LockFailedError)
+        return false;
+    qint64 holder = 0;
+    m_instanceLock->getLockInfo(&holder, nullptr, nullptr);
+    const Answer answer = showMessage(
+        u"程序正在运行中，禁止重复运行！\r\n是——放弃重复运行\r\n否——强制终止正在运行的异常程序"_s,
+        MessageIcon::Exclamation,
+        MessageButtons::YesNo,
+        Answer::Yes);
+    if (answer == Answer::No)
+        endProcessNamed(holder, PROGRAM_FILE);
+    return true;
+}
+
+void FMovarin::settleFolders()
+{
+    const QString install = installFolder();
+    const DataDirInputs inputs { install,
+                                 qEnvironmentVariable("programfiles"),
+                                 qEnvironmentVariable("programdata"),
+                                 QStandardPaths::writableLocation(
+                                     QStandardPaths::GenericDataLocation),
+                                 QFileInfo(install).isWritable() };
+    m_environment.dataDir = chooseDataDir(inputs);
+    makeSureDirectoryPathExists(m_environment.dataDir);
+    m_environment.tmpRoot = chooseTmpRoot();
+    const QString output = m_environment.dataDir + u"处理好的/"_s;
+    makeSureDirectoryPathExists(output);
+    m_ui.LOutDir->setText(output);
+}
+
+void FMovarin::CheckForUpdate()
+{
+    const QString file = m_environment.dataDir + VERSION_FILE;
+    if (!DownloadUrlToFile(InstallConfig::load().downloadUrl + VERSION_FILE, file))
+        return;
+    QFile version(file);
+    // An unreadable file counts as naming another version.
+    const QByteArray content
+        = version.open(QIODevice::ReadOnly) ? version.read(VERSION_LINE_LIMIT) : QByteArray();
+    if (versionOfFile(content) != m_ui.TV->text())
+        m_ui.CmdUpdate->show();
+}
+
+void FMovarin::LocateEncoder()
+{
+    const QStringList searchPath
+        = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const EncoderCandidate &c : encoderCandidates(installFolder(), m_windowsDir, searchPath)) {
+        if (isPresentFile(c.file)) {
+            m_environment.encoderExe = c.exe;
+            m_environment.encoderDir = c.dir;
+            return;
+        }
+    }
+    // The spare copy; later encoder starts meet a missing file when the copy fails.
+    (void)ShellFileOperation(
+        installFolder() + u"Quorvel.dll"_s, m_environment.dataDir + u"Quorvel.exe"_s, u"2"_s);
+    m_environment.encoderExe = u"Quorvel.exe"_s;
+    m_environment.encoderDir = m_environment.dataDir;
+}
+
+void FMovarin::Form_Unload(bool &cancel)
+{
+    if (showMessage(u"关闭程序"_s, MessageIcon::Information, MessageButtons::OkCancel, Answer::Ok)
+        != Answer::Ok) {
+        Dialogs::instance().beep();
+        cancel = true;
+        return;
+    }
+    endLeftoverProcesses();
+}
+
+void FMovarin::endLeftoverProcesses()
+{
+    const QString dataDir = m_environment.dataDir;
+    for (int k = 1; k <= MAX_WORKERS; ++k) {
+        const QString copy = u"Quorvel"_s + QString::number(k) + u".exe"_s;
+        m_processEnder(copy);
+        if (!dataDir.isEmpty())
+            QFile::remove(dataDir + copy);
+        m_processEnder(u"Sevrant.exe"_s);
+        m_processEnder(u"Quorvel64.exe"_s);
+    }
+    if (!dataDir.isEmpty())
+        QFile::remove(dataDir + u"Abrt.txt"_s);
+}

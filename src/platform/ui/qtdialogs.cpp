@@ -1,0 +1,107 @@
+#include "qtdialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QList<Answer> answersOf(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return { Answer::Ok };
+    case MessageButtons::OkCancel:
+        return { Answer::Ok, Answer::Cancel };
+    case MessageButtons::YesNo:
+        return { Answer::Yes, Answer::No };
+    case MessageButtons::YesNoCancel:
+        return { Answer::Yes, Answer::No, Answer::Cancel };
+    case MessageButtons::RetryCancel:
+        return { Answer::Retry, Answer::Cancel };
+    }
+    return { Answer::Ok };
+}
+
+QMessageBox::StandardButton standardButton(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    case Answer::Retry:
+        return QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+Answer QtDialogs::message(const MessageRequest &request)
+{
+    const QList<Answer> answers = answersOf(request.buttons);
+    QMessageBox::StandardButtons buttons;
+    for (Answer a : answers)
+        buttons |= standardButton(a);
+
+    // Texts keep the CR LF line breaks of their callers; a label shows a bare CR as a glyph.
+    QString text = request.text;
+    text.replace(u"\r\n"_s, u"\n"_s);
+    QMessageBox box(boxIcon(request.icon), request.title, text, buttons);
+    box.setTextFormat(Qt::PlainText);
+    if (answers.contains(request.defaultAnswer))
+        box.setDefaultButton(standardButton(request.defaultAnswer));
+    const int chosen = box.exec();
+    for (Answer a : answers) {
+        if (chosen == standardButton(a))
+            return a;
+    }
+    // Closed without a button (Escape or the close box): the box's own escape answer.
+    return answers.contains(Answer::Cancel) ? Answer::Cancel
+        : answers.contains(Answer::No)      ? Answer::No
+                                            : answers.constLast();
+}
+
+QString QtDialogs::pickFolder(const QString &prompt, const QString &startFolder)
+{
+    QString folder = QFileDialog::getExistingDirectory(
+        nullptr, prompt, startFolder, QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QStringList
+QtDialogs::openFiles(const QString &title, const QString &startFolder, const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(nullptr, title, startFolder, filter);
+}
+
+void QtDialogs::beep()
+{
+    QApplication::beep();
+}

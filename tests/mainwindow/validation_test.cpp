@@ -1,0 +1,147 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "mainwindowfixture.h"
+
+namespace {
+
+class ValidationTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(load());
+    }
+
+    // Types into the box with the keyboard; returns the beeps it caused.
+    int type(QWidget *box, const QString &text)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        const int before = m_dialogs.beeps();
+        QTest::keyClicks(box, text);
+        return m_dialogs.beeps() - before;
+    }
+
+    // Moves the focus from box to another control and lets the validate handler answer.
+    bool focusStaysAfterLeaving(QWidget *box)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([box] { return box->hasFocus(); }, 2000))
+            return false;
+        ui().ListM->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);
+        return box->hasFocus();
+    }
+};
+
+TEST_F(ValidationTest, SizeBoxLetsThroughOnlyDigitsAndSmallX)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *text;
+        int beeps;
+    };
+    const Case cases[] = {
+        { "1280x720", "1280x720", 0 },
+        { "12X8", "128", 1 },
+        { "a,b 7", "7", 4 },
+        { "64\b0x4", "60x4", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui().CmbSize->setEditText(QString());
+        EXPECT_EQ(type(ui().CmbSize, QString::fromUtf8(c.typed)), c.beeps);
+        EXPECT_EQ(ui().CmbSize->currentText(), QString::fromUtf8(c.text));
+    }
+    // Copy and paste shortcuts type control characters, which are refused as well.
+    ui().CmbSize->setEditText(QStringLiteral("64x48"));
+    const int before = m_dialogs.beeps();
+    QTest::keyClick(ui().CmbSize, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_dialogs.beeps() - before, 1);
+    EXPECT_EQ(ui().CmbSize->currentText(), QStringLiteral("64x48"));
+}
+
+TEST_F(ValidationTest, SizeBoxEvensItsPartsOrRefusesWhenLeft)
+{
+    struct Case
+    {
+        const char *text;
+        const char *after;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "961x541", "962x542", false },   { "0961x540", "962x540", false },
+        { "0960x540", "0960x540", false }, { "1920x1080x3", "1920x1080", false },
+        { "x540", "960x540", true },       { "960x", "960x540", true },
+        { "960540", "960x540", true },     { "当前屏幕分辨率", "960x540", true },
+        { "自定义", "960x540", true },     { "99999999999x540", "960x540", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ui().CmbSize->setEditText(QString::fromUtf8(c.text));
+        const int before = m_dialogs.beeps();
+        EXPECT_EQ(focusStaysAfterLeaving(ui().CmbSize), c.refused);
+        EXPECT_EQ(ui().CmbSize->currentText(), QString::fromUtf8(c.after));
+        EXPECT_EQ(m_dialogs.beeps() - before, c.refused ? 1 : 0);
+    }
+}
+
+TEST_F(ValidationTest, ScreenSizeEntryChosenFromTheListIsReplacedOnLeaving)
+{
+    ui().CmbSize->setCurrentIndex(27);
+    ASSERT_EQ(ui().CmbSize->currentText(), QStringLiteral("当前屏幕分辨率"));
+    EXPECT_TRUE(focusStaysAfterLeaving(ui().CmbSize));
+    EXPECT_EQ(ui().CmbSize->currentText(), QStringLiteral("960x540"));
+}
+
+TEST_F(ValidationTest, RunLimitBoxTakesDigitsAndHoldsItsRange)
+{
+    ui().TMax->clear();
+    EXPECT_EQ(type(ui().TMax, QStringLiteral("1a2-3")), 2);
+    EXPECT_EQ(ui().TMax->text(), QStringLiteral("123"));
+    ui().TMax->clear();
+    type(ui().TMax, QStringLiteral("123456"));
+    EXPECT_EQ(ui().TMax->text(), QStringLiteral("1234"));
+
+    struct Case
+    {
+        const char *text;
+        const char *after;
+    };
+    const Case cases[]
+        = { { "0", "1" },       { "", "1" },        { "3000", "3000" }, { "3001", "1000" },
+            { "2500", "2500" }, { "9999", "1000" }, { "0007", "7" } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ui().TMax->setText(QString::fromUtf8(c.text));
+        EXPECT_FALSE(focusStaysAfterLeaving(ui().TMax));
+        EXPECT_EQ(ui().TMax->text(), QString::fromUtf8(c.after));
+    }
+}
+
+TEST_F(ValidationTest, ClipLengthIsHeldWithinOneToHundredTwenty)
+{
+    QTest::mouseClick(ui().ChMute, Qt::LeftButton);
+    ASSERT_TRUE(ui().TTime->isEnabled());
+    type(ui().TTime, QStringLiteral("9"));
+    EXPECT_EQ(ui().TTime->text(), QStringLiteral("2"));
+
+    struct Case
+    {
+        const char *text;
+        const char *after;
+    };
+    for (const Case &c : { Case { "0", "1" }, Case { "121", "120" }, Case { "60", "60" } }) {
+        SCOPED_TRACE(c.text);
+        ui().TTime->setText(QString::fromUtf8(c.text));
+        EXPECT_FALSE(focusStaysAfterLeaving(ui().TTime));
+        EXPECT_EQ(ui().TTime->text(), QString::fromUtf8(c.after));
+    }
+}
+
+} // namespace
