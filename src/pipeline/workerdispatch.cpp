@@ -67,7 +67,8 @@ QString workerWatchStatus(int videosMade, bool limitRun, const QString &runLimit
 int DispatchWorkers(const RunOptions &options,
                     const RunEnvironment &environment,
                     const QString &installFolder,
-                    const WorkerProgressSink &progress)
+                    const WorkerProgressSink &progress,
+                    const std::function<bool()> &closing)
 {
     const int filesBefore = countFolderFiles(options.outputDir);
     (void)QFile::remove(environment.dataDir + u"Abrt.txt"_s);
@@ -84,7 +85,7 @@ int DispatchWorkers(const RunOptions &options,
         if (progress)
             progress(videosMade,
                      workerWatchStatus(videosMade, options.limitRun, options.runLimitText));
-        if (!running)
+        if (!running || (closing && closing()))
             return videosMade;
         waitMilliseconds(WATCH_POLL_MS);
     }

@@ -28,8 +28,10 @@ using WorkerProgressSink = std::function<void(int videosMade, const QString &sta
 // "Sevrant.exe" of installFolder once per worker and watches the output folder until neither a
 // worker nor a worker's encoder copy runs, so that whatever the end of the run kills afterwards
 // has already finished. Events run on every turn; a Stop (the stop file) is waited out, never
-// cut short. Returns the number of files added to the output folder.
+// cut short. Only closing() (the window closes) ends the watch early. Returns the number of
+// files added to the output folder. The encoder copies must be in place (copyWorkerEncoders).
 int DispatchWorkers(const RunOptions &options,
                     const RunEnvironment &environment,
                     const QString &installFolder,
-                    const WorkerProgressSink &progress);
+                    const WorkerProgressSink &progress,
+                    const std::function<bool()> &closing = {});

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "processes.h"
+#include "pump.h"
 #include "workerdispatch.h"
 #include "workerfixture.h"
 
@@ -116,6 +117,22 @@ TEST_F(WorkerDispatchTest, WorkerWithoutEncoderCopyMakesNothingAndTheWatchEnds)
     EXPECT_EQ(made, 2); // worker 1's share only; worker 2's reservations are released again
     EXPECT_EQ(outputs().size(), 2);
     expectCompleteVideos();
+    expectNoWorkerLeft();
+}
+
+TEST_F(WorkerDispatchTest, ClosingWindowEndsTheWatchAtOnce)
+{
+    options.limitRun = false;
+    options.workerCount = 2;
+    copyWorkerEncoders(testmedia::distDir(), environment.dataDir, 2);
+
+    int looks = 0;
+    DispatchWorkers(options, environment, testmedia::distDir(), {}, [&] { return ++looks > 0; });
+
+    EXPECT_EQ(looks, 1);
+    EXPECT_TRUE(IsProcessRunning(u"Sevrant.exe"_s)); // the workers are still making their videos
+    for (int turn = 0; turn < 600 && IsProcessRunning(u"Sevrant.exe"_s); ++turn)
+        waitMilliseconds(50);
     expectNoWorkerLeft();
 }
 
