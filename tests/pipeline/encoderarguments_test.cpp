@@ -1,0 +1,200 @@
+#include "encoderarguments.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "runoptions.h"
+#include "shellstart.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ROOT = QStringLiteral("/mnt/盘 一/");
+const QString AUDIO = QStringLiteral("/home/u/配音 库/song.mp3");
+const QString OUT = QStringLiteral("/home/u/处理好的/000000.mp4");
+const QString MAIN = QStringLiteral("/home/u/主 视频/main.mp4");
+const QString CLIP = QStringLiteral("/mnt/盘 一/MvrTmp/Tmp.mp4");
+const QString DATA = QStringLiteral("/home/u/.local/share/Movarin/");
+
+TEST(EncoderArguments, EveryRowOfTheTableExactly)
+{
+    struct Row
+    {
+        int number;
+        QString actual;
+        QString expected;
+    };
+    const Row rows[] = {
+        { 1,
+          ordinaryVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec copy \"/home/u/处理好的/000000.mp4\""_s },
+        { 2,
+          muteVideoArguments(ROOT, u"%07d"_s, OUT),
+          u"-f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+          u"\"/home/u/处理好的/000000.mp4\""_s },
+        { 3,
+          compressedVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec copy -preset placebo  -crf:v 16 "
+          u"\"/home/u/处理好的/000000.mp4\""_s },
+        { 4,
+          mainVideoFramesArguments(ROOT, MAIN, 30),
+          u"-i \"/home/u/主 视频/main.mp4\" -y -q:v 0 -r 30  -f image2 "
+          u"\"/mnt/盘 一/MvrTmp/M%08d.jpg\""_s },
+        { 5,
+          mainVideoAudioArguments(ROOT, MAIN),
+          u"-i \"/home/u/主 视频/main.mp4\" -y -q:a 0 -acodec copy \"/mnt/盘 一/MvrTmp/Main.mp3\""_s },
+        { 6,
+          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 1500, CLIP),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y "
+          u"-q:v 0 -q:a 0  -r 30 -b:v 1500k  -ar 44100 -ac 2 -ab 192k  "
+          u"\"/mnt/盘 一/MvrTmp/Tmp.mp4\""_s },
+        { 7,
+          compressedClipArguments(ROOT, AUDIO, u"%06d"_s, 30, 1500, CLIP),
+          u"-i \"/home/u/配音 库/song.mp3\"  -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 30 -b:v 1500k -ar 44100 -ac 2 -ab 192k   -preset placebo  -crf:v 16 "
+          u"\"/mnt/盘 一/MvrTmp/Tmp.mp4\""_s },
+        { 8,
+          mainVideoReencodeArguments(ROOT, 30, 1500, u"flv"_s),
+          u"-i \"/mnt/盘 一//MvrTmp/Main.mp3\" -framerate 30 -f image2 "
+          u"-i \"/mnt/盘 一//MvrTmp/M%08d.jpg\" -y -q:v 0 -q:a 0  -r 30 -b:v 1500k  -ar 44100 -ac "
+          u"2 -ab 192k "
+          u"\"/mnt/盘 一//MvrTmp/Main.flv\""_s },
+        { 9,
+          silentTrackArguments(DATA, u"5"_s),
+          u"-ss 0 -t 5 -i \"/home/u/.local/share/Movarin//Audo.mp3\" -y -vol 1 -q:a 0  "
+          u"-ar 44100 -ac 2 -ab 192k \"/home/u/.local/share/Movarin//Audio.mp3\""_s },
+        { 10,
+          joinArguments(ROOT, OUT),
+          u" -f concat -i \"/mnt/盘 一/MvrTmp/List.txt\" -y -q:v 0 -q:a 0 -acodec copy  "
+          u"-vcodec copy \"/home/u/处理好的/000000.mp4\""_s },
+        { 11,
+          unsafeJoinArguments(ROOT, OUT),
+          u"-safe 0  -f concat -i \"/mnt/盘 一/MvrTmp/List.txt\" -y -q:v 0 -q:a 0 -acodec copy  "
+          u"-vcodec copy \"/home/u/处理好的/000000.mp4\""_s },
+        { 12,
+          workerVideoArguments(ROOT, 3, AUDIO, OUT),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/3/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec copy \"/home/u/处理好的/000000.mp4\""_s },
+        { 13,
+          compressedWorkerVideoArguments(ROOT, 10, AUDIO, OUT),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/10/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec copy -preset placebo  -crf:v 16 "
+          u"\"/home/u/处理好的/000000.mp4\""_s },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.number);
+        EXPECT_EQ(row.actual.toStdString(), row.expected.toStdString());
+    }
+    // Mute with Compress outside the merge mode: row 3's settings without the audio input.
+    EXPECT_EQ(compressedMuteVideoArguments(ROOT, u"%06d"_s, OUT),
+              u"-f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+              u"-preset placebo  -crf:v 16 \"/home/u/处理好的/000000.mp4\""_s);
+}
+
+TEST(EncoderArguments, QuotedValuesComeBackUnchangedFromTheSplitter)
+{
+    const QString values[] = {
+        u""_s,
+        u"plain"_s,
+        u"with blank"_s,
+        u"歌 \"甲\".mp3"_s,
+        u"\""_s,
+        u"ends with a backslash\\"_s,
+        u"backslashes \\\\\" before a quote"_s,
+        u"a\\b\\\\c"_s,
+        u"{OUT}"_s,
+    };
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(splitWindowsCommandLine(quotedArgument(value)), QStringList { value });
+    }
+}
+
+TEST(EncoderArguments, AWholeStringKeepsAwkwardPathsAsSingleArguments)
+{
+    const QString root = u"/mnt/根 \"q\" \\/"_s;
+    const QString audio = u"/配 音/\"甲\" {OUT}.mp3"_s;
+    const QString out = u"/输 出\\/000001.mp4"_s;
+    EXPECT_EQ(splitWindowsCommandLine(ordinaryVideoArguments(root, audio, u"%06d"_s, out)),
+              (QStringList { u"-i"_s,
+                             audio,
+                             u"-f"_s,
+                             u"image2"_s,
+                             u"-i"_s,
+                             root + u"/MvrTmp/%06d.jpg"_s,
+                             u"-y"_s,
+                             u"-q:v"_s,
+                             u"0"_s,
+                             u"-q:a"_s,
+                             u"0"_s,
+                             u"-r"_s,
+                             u"25"_s,
+                             u"-acodec"_s,
+                             u"copy"_s,
+                             out }));
+}
+
+TEST(EncoderArguments, FramePatternFollowsTheFirstFrameName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + u'/';
+    EXPECT_EQ(chooseFramePattern(root), u"%06d"_s);
+    ASSERT_TRUE(QDir().mkpath(tmpFolderPath(root)));
+    EXPECT_EQ(tmpFolderPath(root), root + u"MvrTmp"_s);
+    QFile six(tmpFolderPath(root) + u"/000001.jpg"_s);
+    ASSERT_TRUE(six.open(QIODevice::WriteOnly));
+    EXPECT_EQ(chooseFramePattern(root), u"%06d"_s);
+    QFile seven(tmpFolderPath(root) + u"/0000001.jpg"_s);
+    ASSERT_TRUE(seven.open(QIODevice::WriteOnly));
+    EXPECT_EQ(chooseFramePattern(root), u"%07d"_s);
+}
+
+TEST(EncoderArguments, MakeOneVideoChoosesTheRowByMode)
+{
+    struct Case
+    {
+        const char *name;
+        bool merge;
+        bool compress;
+        bool mute;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "ordinary", false, false, false, ordinaryVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
+        { "mute", false, false, true, muteVideoArguments(ROOT, u"%07d"_s, OUT) },
+        { "compress", false, true, false, compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
+        { "compress with mute",
+          false,
+          true,
+          true,
+          compressedMuteVideoArguments(ROOT, u"%07d"_s, OUT) },
+        { "merge", true, false, false, clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+        { "merge with mute",
+          true,
+          false,
+          true,
+          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+        { "merge compressed",
+          true,
+          true,
+          false,
+          compressedClipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.merge = c.merge;
+        options.compress = c.compress;
+        options.mute = c.mute;
+        EXPECT_EQ(makeOneVideoArguments(options, ROOT, AUDIO, u"%07d"_s, OUT, 30, 900), c.expected);
+    }
+}
+
+} // namespace
