@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QLockFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "imagewizard.h"
@@ -61,9 +62,11 @@ FMovarin::FMovarin(QWidget *parent)
 {
     setObjectName(u"FMovarin"_s);
     setWindowTitle(u"泓澄图片转视频专用工具"_s);
-    // Full-width Chinese and half-width Latin characters, as the design's places assume.
+    // Full-width Chinese and narrow Latin characters, as the design's places assume: the blanks
+    // of the captions that frame a spinner must be 6 px wide.
     QFont font(u"WenQuanYi Micro Hei Mono"_s);
     font.setPixelSize(12);
+    font.setWordSpacing(-1);
     setFont(font);
     createControls(this, m_ui);
     setMergeWidth(false);
@@ -169,6 +172,14 @@ void FMovarin::applyControlStates()
 void FMovarin::setMergeWidth(bool merge)
 {
     setFixedSize(merge ? MERGE_CLIENT_WIDTH : CLIENT_WIDTH, CLIENT_HEIGHT);
+    // The window widens to the right; keep the uncovered panel on the screen.
+    const QScreen *screen = this->screen();
+    if (!isVisible() || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int overhang = frameGeometry().right() - available.right();
+    if (overhang > 0)
+        move(std::max(available.left(), x() - overhang), y());
 }
 
 void FMovarin::closeEvent(QCloseEvent *event)

@@ -40,6 +40,8 @@ public:
     QString desktopDir() const { return m_desktopDir; }
 
     bool stopRequested() const { return m_stopRequested; }
+    // The user has confirmed the close; the window goes once every loop has unwound.
+    bool closeConfirmed() const { return m_closeConfirmed; }
     void setStopRequested(bool requested) { m_stopRequested = requested; }
 
     void setRunStarter(RunStarter starter) { m_runStarter = std::move(starter); }

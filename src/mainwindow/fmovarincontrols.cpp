@@ -82,6 +82,15 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text, i
     return b;
 }
 
+// A caption whose blanks leave room for a number and its spinner: the design's font has 6 px
+// blanks, ours 7 px, so the caption is set a little tighter to keep clear of its neighbours.
+void tightenCaption(QLabel *l)
+{
+    QFont font = l->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    l->setFont(font);
+}
+
 void paintButton(QPushButton *b, const QColor &colour)
 {
     QPalette p = b->palette();
@@ -155,6 +164,7 @@ void createFirstOptionRow(QGroupBox *f, FMovarinControls &c)
     c.ChNoDuplicate->setToolTip(u"每个待制作的视频中，随机抽取图片文件列表中的图片不允许重复"_s);
     c.Label4
         = label(f, u"Label4"_s, u"必选图片插入在第        张图片处"_s, { 3600, 240, 3135, 255 });
+    tightenCaption(c.Label4);
     c.LPos = label(f, u"LPos"_s, u"0"_s, { 5160, 240, 120, 255 });
     c.UpDown2 = spinner(f, u"UpDown2"_s, 5400, 240, 0, 4);
     c.UpDown2->setBuddy(c.LPos);
@@ -176,7 +186,8 @@ void createSecondOptionRow(QGroupBox *f, FMovarinControls &c)
     c.CmbType = place<QComboBox>(f, u"CmbType"_s, { 1080, 600, 735, 300 });
     c.CmbType->addItems({ u"mp4"_s, u"avi"_s, u"flv"_s });
     c.Label7 = label(f, u"Label7"_s, u"输出尺寸："_s, { 1920, 720, 1095, 180 });
-    c.CmbSize = place<QComboBox>(f, u"CmbSize"_s, { 2880, 600, 1230, 300 });
+    // 120 twips wider than the design, so "1920x1080" shows whole beside the drop-down arrow.
+    c.CmbSize = place<QComboBox>(f, u"CmbSize"_s, { 2880, 600, 1350, 300 });
     c.CmbSize->setEditable(true);
     c.CmbSize->setInsertPolicy(QComboBox::NoInsert);
     // What the user types stays as typed: no completion from the list.
@@ -216,6 +227,7 @@ void createThirdOptionRow(QGroupBox *f, FMovarinControls &c)
         = checkBox(f, u"ChMute"_s, u"忽略必选图片库和配音库"_s, false, { 6000, 1080, 2295, 180 });
     c.ChMute->setToolTip(u"将图片生成无声音的视频"_s);
     c.Label15 = label(f, u"Label15"_s, u"时长：        秒"_s, { 8400, 1080, 1935, 255 });
+    tightenCaption(c.Label15);
     c.TTime = numberBox(f, u"TTime"_s, u"2"_s, { 9000, 1080, 375, 270 });
     c.TTime->setReadOnly(true);
     c.TTime->setToolTip(u"1-120秒"_s);

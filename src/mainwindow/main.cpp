@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "fmovarin.h"
+#include "fmovarinrunhost.h"
 #include "qtdialogs.h"
 
 int main(int argc, char *argv[])
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Dialogs::install(&dialogs);
     FMovarin window;
+    installVideoRun(window);
     // A second instance ends here, before its window shows.
     if (!window.Form_Load())
         return 0;
