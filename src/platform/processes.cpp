@@ -42,6 +42,18 @@ QByteArray readProcFile(const QByteArray &path, qsizetype limit)
     return data;
 }
 
+// The first word of the process's cmdline: one read gives a page, and no path is longer.
+QByteArray firstWordOfCommandLine(const QByteArray &folder)
+{
+    char buffer[MAX_FIRST_WORD + 1];
+    const int fd = ::open(QByteArray(folder + "/cmdline").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::read(fd, buffer, MAX_FIRST_WORD);
+    ::close(fd);
+    return n > 0 ? QByteArray(buffer, qstrnlen(buffer, size_t(n))) : QByteArray();
+}
+
 // The file name of a live process, or nothing for one that has ended or vanished.
 std::optional<QString> processFileName(const QByteArray &pidText)
 {
@@ -57,11 +69,22 @@ std::optional<QString> processFileName(const QByteArray &pidText)
         return std::nullopt;
     const QByteArray comm = stat.mid(open + 1, close - open - 1);
 
-    QByteArray firstWord = readProcFile(folder + "/cmdline", MAX_FIRST_WORD);
-    firstWord.truncate(firstWord.indexOf('\0'));
+    const QByteArray firstWord = firstWordOfCommandLine(folder);
     const QByteArray base = firstWord.mid(firstWord.lastIndexOf('/') + 1);
     const bool confirmed = comm.size() < COMM_LENGTH ? base == comm : base.startsWith(comm);
     return QFile::decodeName(confirmed ? base : comm);
+}
+
+bool ownedByMe(const QByteArray &pidText)
+{
+    struct stat info;
+    return ::stat(QByteArray("/proc/" + pidText).constData(), &info) == 0
+        && info.st_uid == ::geteuid();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // One element of a name pattern: a literal character or one of the wildcards.
@@ -190,10 +213,25 @@ QList<ProcessInfo> listProcesses()
 
 bool IsProcessRunning(const QString &fileName)
 {
-    const QList<ProcessInfo> processes = listProcesses();
-    return std::any_of(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
-        return p.fileName.compare(fileName, Qt::CaseInsensitive) == 0;
-    });
+    // Polling loops ask for the same name many times while one process runs: as long as the
+    // process last found still bears the name, the answer is known without a walk of all.
+    thread_local qint64 lastPid = 0;
+    thread_local QString lastName;
+    if (lastPid > 0 && sameName(lastName, fileName)) {
+        const QByteArray pidText = QByteArray::number(lastPid);
+        const auto name = processFileName(pidText);
+        if (name && sameName(*name, fileName) && ownedByMe(pidText))
+            return true;
+    }
+    for (const ProcessInfo &p : listProcesses()) {
+        if (sameName(p.fileName, fileName)) {
+            lastPid = p.pid;
+            lastName = fileName;
+            return true;
+        }
+    }
+    lastPid = 0;
+    return false;
 }
 
 int KillProcessByName(const QString &fileName)
