@@ -3,23 +3,13 @@
 #include "rundriver.h"
 #include "runfixture.h"
 #include "runtexts.h"
+#include "processwatch.h"
 #include "settingsstore.h"
 #include "stopandclock.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Whether a process runs whose command line holds text (other tests' encoders bear the same name).
-bool anyProcessMentions(const QString &text)
-{
-    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8()))
-            return true;
-    }
-    return false;
-}
 
 // One frame at 25 frames per second, and a little for the container's rounding.
 constexpr double FRAME = 0.04 + 1e-3;
@@ -146,36 +136,36 @@ TEST_F(RunDriverFixture, LimitRunOffMakesOneVideo)
     EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：1"_s);
 }
 
-TEST_F(RunDriverFixture, StopConfirmedDuringTheSecondVideoEndsWithTwo)
+// Stop asked during the second video: OK ends the run after it, Cancel changes nothing.
+TEST_F(RunDriverFixture, StopDuringTheSecondVideo)
 {
     addAudio(u"one.mp3"_s, 1.0);
-    host.options.runLimitText = u"5"_s;
-    bool asked = false;
-    host.onPump = [&] {
-        if (host.made == 1 && !asked && host.statuses.last().startsWith(u"状态：视频帧准备中"_s)) {
-            asked = true;
-            dialogs.queueAnswer(Answer::Ok);
-            EXPECT_TRUE(confirmStop(host));
-        }
+    struct Case
+    {
+        Answer answer;
+        int made;
+        QString lastStatus;
     };
-    run();
-    expectVideos(2, audioLengths(), true);
-    EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：2/5"_s);
-}
-
-TEST_F(RunDriverFixture, StopCancelledChangesNothing)
-{
-    addAudio(u"one.mp3"_s, 1.0);
-    bool asked = false;
-    host.onPump = [&] {
-        if (host.made == 1 && !asked && host.statuses.last().startsWith(u"状态：视频帧准备中"_s)) {
-            asked = true;
-            dialogs.queueAnswer(Answer::Cancel);
-            EXPECT_FALSE(confirmStop(host));
-        }
-    };
-    run();
-    expectVideos(3, audioLengths(), true);
+    for (const Case &c :
+         { Case { Answer::Ok, 2, u"状态：图片转配音视频制作中...已制作：2/4"_s },
+           Case { Answer::Cancel, 4, u"状态：图片转配音视频制作中...已制作：4/4"_s } }) {
+        SCOPED_TRACE(c.made);
+        QDir(host.options.outputDir).removeRecursively();
+        QDir().mkpath(host.options.outputDir);
+        host.options.runLimitText = u"4"_s;
+        bool asked = false;
+        host.onPump = [&] {
+            if (host.made == 1 && !asked
+                && host.statuses.last().startsWith(u"状态：视频帧准备中"_s)) {
+                asked = true;
+                dialogs.queueAnswer(c.answer);
+                EXPECT_EQ(confirmStop(host), c.answer == Answer::Ok);
+            }
+        };
+        run();
+        expectVideos(c.made, audioLengths(), true);
+        EXPECT_EQ(host.statuses.last(), c.lastStatus);
+    }
     EXPECT_EQ(dialogs.messageTexts().first(), u"终止视频制作？"_s);
 }
 
