@@ -1,11 +1,13 @@
 #include <cstdio>
 
+#include "dialogs.h"
+#include "shellstart.h"
+
 // An empty command line beeps and ends; the program's work is not built yet.
 int main(int argc, char *argv[])
 {
-    (void)argv;
-    if (argc < 2) {
-        std::fputc('\a', stderr);
+    if (programCommandLine(argc, argv).isEmpty()) {
+        Dialogs::instance().beep();
         return 0;
     }
     std::fprintf(stderr, "not built yet\n");
