@@ -3,6 +3,7 @@
 #include "fmovarin.h"
 #include "fmovarinrunhost.h"
 #include "qtdialogs.h"
+#include "workerprogramhook.h"
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     Dialogs::install(&dialogs);
     FMovarin window;
     installVideoRun(window);
+    installWorkerProgramCheck(window);
     // A second instance ends here, before its window shows.
     if (!window.Form_Load())
         return 0;

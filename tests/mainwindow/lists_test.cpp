@@ -47,16 +47,6 @@ protected:
         m_dialogs.queueFolder(folder);
         click(button);
     }
-
-    void doubleClickRow(QListWidget *list, int row)
-    {
-        // The view lays its items out on the next turn of the event loop.
-        QTest::qWait(0);
-        const QRect r = list->visualItemRect(list->item(row));
-        // A double click arrives as a click followed by the double-click press.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
-    }
 };
 
 TEST_F(ListsTest, PictureFoldersMayNotContainEachOther)

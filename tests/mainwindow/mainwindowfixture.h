@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +109,16 @@ public:
 
     // The next open-file dialog picks one main video.
     void addMainVideo() { m_dialogs.queueFiles({ m_rootPath + QStringLiteral("main.mp4") }); }
+
+    void doubleClickRow(QListWidget *list, int row)
+    {
+        // The view lays its items out on the next turn of the event loop.
+        QTest::qWait(0);
+        const QRect r = list->visualItemRect(list->item(row));
+        // A double click arrives as a click followed by the double-click press.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+    }
 
     static void click(QAbstractButton *b) { b->click(); }
 
