@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "dialogs.h"
+#include "fileops.h"
 #include "outsidestarter.h"
 
 using namespace Qt::StringLiterals;
@@ -40,6 +41,8 @@ bool ensureWorkerProgram(const WorkerProgramPlaces &places, const VerifiedDownlo
     if (QFile::exists(places.installFolder + u"Sevrant.exe"_s))
         return true;
 
+    // A desktop folder is not a given on every system; the copies are offered there.
+    (void)makeSureDirectoryPathExists(places.desktopDir);
     const QString desktopProgram = places.desktopDir + u"Sevrant.exe"_s;
     const QString spare = places.installFolder + u"Sevrant.dll"_s;
     if (QFile::exists(spare)) {

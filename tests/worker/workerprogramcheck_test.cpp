@@ -55,7 +55,6 @@ protected:
         places.desktopDir = root.path() + u"/Desktop/"_s;
         places.downloadUrl = server.url(u"/files/"_s);
         ASSERT_TRUE(QDir().mkpath(places.installFolder));
-        ASSERT_TRUE(QDir().mkpath(places.desktopDir));
         keyFile = root.filePath(u"key.pem"_s);
         ASSERT_TRUE(openssl({ u"genpkey"_s, u"-algorithm"_s, u"ED25519"_s, u"-out"_s, keyFile }));
         // The raw key is the last 32 bytes of the DER form of the public key.
@@ -111,6 +110,7 @@ TEST_F(WorkerProgramCheckTest, ProgramInTheInstallFolderEndsTheCheck)
 TEST_F(WorkerProgramCheckTest, SpareCopyGoesToTheDesktop)
 {
     ASSERT_TRUE(writeFile(places.installFolder + u"Sevrant.dll"_s, "spare"));
+    ASSERT_TRUE(QDir().mkpath(places.desktopDir));
     ASSERT_TRUE(writeFile(places.desktopDir + u"Sevrant.exe"_s, "older"));
 
     EXPECT_FALSE(check());
