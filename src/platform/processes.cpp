@@ -12,8 +12,6 @@
 #include <QByteArray>
 #include <QFile>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // The kernel keeps at most this many bytes of a program's name in comm.
@@ -28,30 +26,16 @@ qint64 pidOf(const char *entryName)
     return ok ? pid : 0;
 }
 
-QByteArray readProcFile(const QByteArray &path, qsizetype limit)
+// The start of a /proc file, up to limit bytes: one read gives what the kernel formats.
+QByteArray readProcStart(const QByteArray &path, qsizetype limit)
 {
-    QByteArray data;
+    QByteArray data(limit, Qt::Uninitialized);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return data;
-    char buffer[1024];
-    ssize_t n = 0;
-    while (data.size() < limit && (n = ::read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, n);
-    ::close(fd);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, data.data(), size_t(limit));
+    if (fd >= 0)
+        ::close(fd);
+    data.truncate(n > 0 ? n : 0);
     return data;
-}
-
-// The first word of the process's cmdline: one read gives a page, and no path is longer.
-QByteArray firstWordOfCommandLine(const QByteArray &folder)
-{
-    char buffer[MAX_FIRST_WORD + 1];
-    const int fd = ::open(QByteArray(folder + "/cmdline").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::read(fd, buffer, MAX_FIRST_WORD);
-    ::close(fd);
-    return n > 0 ? QByteArray(buffer, qstrnlen(buffer, size_t(n))) : QByteArray();
 }
 
 // The file name of a live process, or nothing for one that has ended or vanished.
@@ -59,7 +43,7 @@ std::optional<QString> processFileName(const QByteArray &pidText)
 {
     const QByteArray folder = "/proc/" + pidText;
     // "pid (comm) state ...": comm may itself hold blanks and parentheses.
-    const QByteArray stat = readProcFile(folder + "/stat", 512);
+    const QByteArray stat = readProcStart(folder + "/stat", 512);
     const qsizetype open = stat.indexOf('(');
     const qsizetype close = stat.lastIndexOf(')');
     if (open < 0 || close < open || close + 2 >= stat.size())
@@ -69,7 +53,9 @@ std::optional<QString> processFileName(const QByteArray &pidText)
         return std::nullopt;
     const QByteArray comm = stat.mid(open + 1, close - open - 1);
 
-    const QByteArray firstWord = firstWordOfCommandLine(folder);
+    QByteArray firstWord = readProcStart(folder + "/cmdline", MAX_FIRST_WORD);
+    if (const qsizetype end = firstWord.indexOf('\0'); end >= 0)
+        firstWord.truncate(end);
     const QByteArray base = firstWord.mid(firstWord.lastIndexOf('/') + 1);
     const bool confirmed = comm.size() < COMM_LENGTH ? base == comm : base.startsWith(comm);
     return QFile::decodeName(confirmed ? base : comm);
