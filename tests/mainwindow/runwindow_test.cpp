@@ -29,7 +29,7 @@ public:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        ASSERT_TRUE(QFile::link(testmedia::encoderPath(), m_install + u"Quorvel64.exe"_s));
+        ASSERT_TRUE(QFile::link(testmedia::encoderPath(), m_install + m_encoderName));
         ASSERT_TRUE(QFile::copy(testmedia::distDir() + u"BlackCanvas.dll"_s,
                                 m_install + u"BlackCanvas.dll"_s));
         const QString pictures = makeFolder(u"图片 pictures"_s);
@@ -126,8 +126,17 @@ public:
         m_watch.start();
     }
 
+    // The encoder as start-up finds it in the install folder.
+    QString m_encoderName = u"Quorvel.exe"_s;
     QString m_audio;
     QTimer m_watch;
+};
+
+// A close ends the run's encoder by its file name; this one is not used by other tests.
+class CloseWindowFixture : public RunWindowFixture
+{
+public:
+    CloseWindowFixture() { m_encoderName = u"Quorvel32.exe"_s; }
 };
 
 TEST_F(RunWindowFixture, OrdinaryRunOfThreeVideos)
@@ -232,7 +241,7 @@ TEST_F(RunWindowFixture, LimitRunOffMakesOneVideo)
     EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：1"_s);
 }
 
-TEST_F(RunWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
+TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
 {
     ASSERT_TRUE(testmedia::makeAudio(m_audio + u"配音 one.mp3"_s, 30.0));
     ui().CmbSize->setCurrentText(u"320x180"_s);
@@ -249,6 +258,7 @@ TEST_F(RunWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
     });
     m_watch.start();
     click(ui().CmdDo);
+    EXPECT_EQ(m_form->runEnvironment().encoderExe, m_encoderName);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_form->isVisible(); }, 10000));
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
     EXPECT_FALSE(anyProcessMentions(output));
