@@ -45,6 +45,11 @@ FrameComposer::Replace replacement(const QStringList &row,
     };
 }
 
+bool holdsVideoWithAudio(const QString &path)
+{
+    return QFileInfo(path).size() > 0 && readVideoFacts(path) && readAudioDuration(path);
+}
+
 // Runs the worker's own encoder copy on the frames and waits until it has ended.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
@@ -60,8 +65,9 @@ void encode(const WorkerFiles &files,
     const QString encoderName = QFileInfo(files.encoder).fileName();
     while (IsProcessRunningLike(encoderName))
         waitMilliseconds(POLL_MS);
-    // An encoder that failed leaves the empty reservation, which must not pass for a video.
-    if (QFileInfo(outputPath).size() == 0)
+    // A finished encoder proves nothing: an empty reservation or a cut or broken file must not
+    // pass for a video.
+    if (!holdsVideoWithAudio(outputPath))
         releaseOutputReservation(outputPath);
 }
 

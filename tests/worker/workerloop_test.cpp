@@ -16,9 +16,10 @@ namespace {
 class WorkerLoopTest : public WorkerRunFixture
 {
 protected:
-    Result<WorkerLoopOutcome> run(int shareCount, int limitRun)
+    Result<WorkerLoopOutcome> run(int shareCount, int limitRun, bool copyEncoders = true)
     {
-        copyWorkerEncoders(testmedia::distDir(), environment.dataDir, 8);
+        if (copyEncoders)
+            copyWorkerEncoders(testmedia::distDir(), environment.dataDir, 8);
         WorkerCommandLine line = workerCommandLine(options, environment, 8);
         line.shareCount = shareCount;
         line.limitRun = limitRun;
@@ -85,4 +86,16 @@ TEST_F(WorkerLoopTest, StopFileBeforeTheStartStillGivesOneVideo)
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->videosMade, 1);
     EXPECT_EQ(outputs().size(), 1);
+}
+
+TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
+{
+    const QString copy = environment.dataDir + u"Quorvel8.exe"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BROKEN_ENCODER), copy));
+
+    const Result<WorkerLoopOutcome> outcome = run(2, 1, false);
+
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->videosMade, 2); // counted as made: the main program counts what arrives
+    EXPECT_TRUE(outputs().isEmpty());
 }
