@@ -27,7 +27,8 @@ bool writeJpegFile(const QImage &image, const QString &path, int quality)
         return false;
     QImageWriter writer(&file, "jpeg");
     writer.setQuality(quality);
-    return writer.write(image) && file.commit();
+    // The JPEG writer takes packed RGB rows as they are; other formats it converts pixel by pixel.
+    return writer.write(image.convertToFormat(QImage::Format_RGB888)) && file.commit();
 }
 
 bool writeFileBytes(const QByteArray &bytes, const QString &path)

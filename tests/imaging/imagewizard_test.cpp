@@ -164,8 +164,9 @@ TEST(ImageWizard, ALoadedFileIsReadAgainWhenItChanges)
             bytes.chop(bytes.size() / 3);
         ASSERT_TRUE(writeBytes(file, bytes));
         EXPECT_EQ(LoadImageFromFile(file, image), step.readable);
-        if (step.readable)
+        if (step.readable) {
             EXPECT_TRUE(near(image.pixel(32, 18), step.color));
+        }
     }
     ImageWizardShutDown();
 }
