@@ -1,5 +1,6 @@
-// Effect-frame throughput: frames per second of each effect over the frames of one picture, the
-// blur alone at several amounts, and the scaling of a camera-sized photo down to a frame.
+// Effect-frame throughput: frames per second (wall clock) of each effect over the frames of one
+// picture, the blur alone at several amounts, and the scaling of a camera-sized photo down to a
+// frame.
 #include <algorithm>
 #include <random>
 
@@ -109,7 +110,8 @@ BENCHMARK(effectFrames)
     ->ArgNames({ "effect", "width" })
     ->ArgsProduct({ { EFFECT_FADE, EFFECT_ZOOM_IN_OUT, EFFECT_ZOOM_IN, EFFECT_BLUR },
                     { 960, 1920 } })
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(farBlur)->ArgName("amount")->Arg(2)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoomPhoto)->Unit(benchmark::kMillisecond);
 

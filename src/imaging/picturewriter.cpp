@@ -1,11 +1,40 @@
 #include "picturewriter.h"
 
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
 
 namespace {
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Writes through `write` into a new file beside path and renames it into place. Frames are
+// scratch files of one video, so the rename's atomicity is all they need: unlike QSaveFile this
+// does not wait for the disk on every frame.
+bool writeBeside(const QString &path, const std::function<bool(QIODevice &)> &write)
+{
+    QTemporaryFile file(path + u".XXXXXX"_s);
+    if (!file.open() || !write(file) || !file.flush())
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(fsPath(file.fileName()), fsPath(path), error);
+    if (error)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
 
 bool isSameFile(const QString &a, const QString &b)
 {
@@ -22,19 +51,19 @@ bool writeJpegFile(const QImage &image, const QString &path, int quality)
 {
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(quality);
-    // The JPEG writer takes packed RGB rows as they are; other formats it converts pixel by pixel.
-    return writer.write(image.convertToFormat(QImage::Format_RGB888)) && file.commit();
+    return writeBeside(path, [&image, quality](QIODevice &file) {
+        QImageWriter writer(&file, "jpeg");
+        writer.setQuality(quality);
+        // The JPEG writer takes packed RGB rows as they are; other formats it converts pixel by
+        // pixel.
+        return writer.write(image.convertToFormat(QImage::Format_RGB888));
+    });
 }
 
 bool writeFileBytes(const QByteArray &bytes, const QString &path)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return writeBeside(path,
+                       [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
 }
 
 void removeFailedTarget(const QString &target, const QStringList &sources)
