@@ -47,9 +47,12 @@ QString joinFailedText(const MergeClip &clip, const RunCounts &counts)
 void waitForJoin(const EncoderLocation &encoder,
                  const QString &outputPath,
                  const RunCounts &counts,
-                 const std::function<void(const QString &)> &status)
+                 const std::function<void(const QString &)> &status,
+                 const std::function<void()> &pump)
 {
     while (IsProcessRunning(encoder.exe)) {
+        if (pump)
+            pump();
         if (status)
             status(joinProgressText(joinSizeText(outputPath), counts));
         waitMilliseconds(LOOK_INTERVAL_MS);
@@ -89,7 +92,8 @@ bool JoinClipWithMain(const MergeClip &clip,
                       const RunOptions &options,
                       const RunEnvironment &environment,
                       int &videosMade,
-                      const std::function<void(const QString &)> &status)
+                      const std::function<void(const QString &)> &status,
+                      const std::function<void()> &pump)
 {
     const RunCounts counts { videosMade, options.limitRun, options.runLimitText };
     const auto report = [&](const QString &text) {
@@ -111,7 +115,7 @@ bool JoinClipWithMain(const MergeClip &clip,
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     // Every path of the list is absolute, which the demuxer's safe mode refuses.
     StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *output));
-    waitForJoin(encoder, *output, counts, status);
+    waitForJoin(encoder, *output, counts, status, pump);
     if (QFileInfo(*output).size() <= 0 || !readVideoFacts(*output)) {
         releaseOutputReservation(*output);
         report(joinFailedText(clip, counts));

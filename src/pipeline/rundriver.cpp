@@ -1,10 +1,14 @@
 #include "rundriver.h"
 
+#include <optional>
+
 #include <QFile>
 
 #include "encoderrun.h"
 #include "finishrun.h"
 #include "installfolder.h"
+#include "mergeprepare.h"
+#include "mergevideo.h"
 #include "pictureservices.h"
 #include "processes.h"
 #include "runhost.h"
@@ -26,18 +30,23 @@ RunDriver::RunDriver(RunHost &host)
     : m_host(host)
 { }
 
-void RunDriver::prepareRunFiles()
+bool RunDriver::prepareRunFiles()
 {
     const RunOptions options = m_host.runOptions();
+    const RunEnvironment environment = m_host.runEnvironment();
+    if (options.merge && !prepareMergeTracks(environment, options))
+        return false;
     int width = 0;
     int height = 0;
     const bool sized = options.frameSize(width, height);
-    const QString canvas = m_host.runEnvironment().dataDir + u"BlackCanvas.jpg"_s;
+    const QString canvas = environment.dataDir + u"BlackCanvas.jpg"_s;
     QFile::remove(canvas);
     // Outside the merge mode a canvas that cannot be copied leaves the letterbox frames without
     // their base picture; those videos then fail on their own.
-    if (QFile::copy(installFolder() + u"BlackCanvas.dll"_s, canvas) && sized)
+    const bool copied = QFile::copy(installFolder() + u"BlackCanvas.dll"_s, canvas);
+    if (copied && sized)
         ZoomPic(canvas, canvas, width, height);
+    return copied || !options.merge;
 }
 
 void RunDriver::run()
@@ -46,7 +55,11 @@ void RunDriver::run()
         return;
     m_running = true;
     m_closing = false;
-    prepareRunFiles();
+    if (!prepareRunFiles()) {
+        refuseMissingResources();
+        m_running = false;
+        return;
+    }
 
     const RunOptions options = m_host.runOptions();
     m_host.setRunLocked(true);
@@ -67,9 +80,8 @@ void RunDriver::run()
 void RunDriver::makeVideos()
 {
     const auto closing = [this] { return m_closing; };
-    // The merge mode joins its clips with main videos and the worker mode shares the run out
-    // among worker programs; neither is made by this driver.
-    if (m_host.runOptions().merge || m_host.runOptions().useWorkers)
+    // The worker mode shares the run out among worker programs; the merge mode never does.
+    if (m_host.runOptions().useWorkers && !m_host.runOptions().merge)
         return;
     for (int pass = 1;; ++pass) {
         const RunOptions options = m_host.runOptions();
@@ -82,10 +94,20 @@ void RunDriver::makeVideos()
                                      options.picturesPerVideo,
                                      options.outputType,
                                      pass };
-        if (MakeOneVideo(m_host, request, closing) == VideoOutcome::Aborted || m_closing)
+        std::optional<MergeClip> merge;
+        if (options.merge)
+            merge.emplace(options, m_host.runEnvironment());
+        if (MakeOneVideo(m_host, request, closing, merge ? &*merge : nullptr)
+                == VideoOutcome::Aborted
+            || m_closing)
             return;
-        m_host.setStatus(
-            passText(false, { m_host.videosMade(), options.limitRun, options.runLimitText }));
+        // A skipped join leaves its reason in the status line.
+        const bool joined = !merge || joinMergedVideo(m_host, *merge);
+        if (m_closing)
+            return;
+        if (joined)
+            m_host.setStatus(passText(
+                options.merge, { m_host.videosMade(), options.limitRun, options.runLimitText }));
         m_host.pumpEvents();
         // Attempts, not finished videos, bound the run: a folder of broken files cannot keep
         // it going for ever.

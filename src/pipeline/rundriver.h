@@ -27,7 +27,8 @@ public:
     bool closeRequested() const { return m_closing; }
 
 private:
-    void prepareRunFiles();
+    // False when the merge mode lacks a shipped resource: the run is refused.
+    bool prepareRunFiles();
     void makeVideos();
 
     RunHost &m_host;

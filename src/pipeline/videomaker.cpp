@@ -7,6 +7,7 @@
 #include "framebudget.h"
 #include "framecomposer.h"
 #include "mediaprobes.h"
+#include "mergevideo.h"
 #include "outputnames.h"
 #include "picking.h"
 #include "pictureservices.h"
@@ -70,23 +71,28 @@ bool isReadableVideo(const QString &path, bool withAudio)
 
 } // namespace
 
-VideoOutcome
-MakeOneVideo(RunHost &host, const VideoRequest &request, const std::function<bool()> &closing)
+VideoOutcome MakeOneVideo(RunHost &host,
+                          const VideoRequest &request,
+                          const std::function<bool()> &closing,
+                          MergeClip *merge)
 {
     const RunOptions options = host.runOptions();
     const RunLists lists = host.runLists();
     const RunEnvironment environment = host.runEnvironment();
-    PictureDrawer drawer(options, lists, timeOfDayRandom());
+    const RandomValues random = timeOfDayRandom();
+    PictureDrawer drawer(options, lists, random);
     VideoPlan plan;
     ListMarks marks(host, plan);
 
-    // Merge-mode clips are made with their main videos; that mode is not part of this maker.
-    if (options.merge)
-        return VideoOutcome::Failed;
-    RunOptions size = options;
-    size.outputSize = request.sizeText;
-    if (!size.frameSize(plan.width, plan.height))
-        return VideoOutcome::Failed;
+    if (merge) {
+        if (!drawMainVideo(host, lists.mainVideos, random, *merge, plan))
+            return VideoOutcome::Failed;
+    } else {
+        RunOptions size = options;
+        size.outputSize = request.sizeText;
+        if (!size.frameSize(plan.width, plan.height))
+            return VideoOutcome::Failed;
+    }
 
     host.setStatus(DRAWING_TEXT);
     const bool drawn = drawer.drawPictures(
@@ -117,16 +123,20 @@ MakeOneVideo(RunHost &host, const VideoRequest &request, const std::function<boo
     if (tmpFolder.isEmpty())
         return VideoOutcome::Failed;
     plan.frameCounter = 1;
+    const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
+    if (merge)
+        merge->startExtraction(encoder);
     const QString canvas = environment.dataDir + u"BlackCanvas.jpg"_s;
-    if (options.effect != 0)
+    // Every main video has a size of its own.
+    if (options.effect != 0 || merge)
         ZoomPic(canvas, canvas, plan.width, plan.height);
 
-    FrameComposer composer({ tmpFolder,
-                             environment.dataDir,
-                             options.stretchToFrame,
-                             options.effect,
-                             options.onePerPicture },
-                           host.zoomRect());
+    const FrameComposer::Settings settings { tmpFolder,
+                                             environment.dataDir,
+                                             options.stretchToFrame,
+                                             options.effect,
+                                             options.onePerPicture };
+    FrameComposer composer(settings, host.zoomRect());
     const auto replace = [&](int index) -> std::optional<QString> {
         const std::optional<DrawnPicture> next = drawer.replace(plan, index);
         if (!next)
@@ -141,13 +151,17 @@ MakeOneVideo(RunHost &host, const VideoRequest &request, const std::function<boo
     };
     if (!composer.compose(plan, replace, step))
         return closing() ? VideoOutcome::Aborted : VideoOutcome::Failed;
+    if (merge) {
+        const auto mark = [&marks](const DrawnPicture &picture) { marks.mark(picture); };
+        return encodeMergePieces(
+            host, *merge, plan, drawer, request, settings, mark, step, closing);
+    }
 
     const Result<QString> output = reserveOutputPath(
         request.outputFolder, request.outputType, host.videosMade(), plan.audioBaseName);
     if (!output)
         return VideoOutcome::Failed;
     plan.outputPath = *output;
-    const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        environment.tmpRoot,

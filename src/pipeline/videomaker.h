@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class MergeClip;
 class RunHost;
 
 // The arguments with which the run driver calls MakeOneVideo for one pass.
@@ -27,6 +28,10 @@ enum class VideoOutcome {
 // Makes one video of a run in the main program: draws its pictures and audio, writes its frames
 // into the temporary folder, has the encoder join frames and audio into the output folder and
 // counts the video once the output proves to be a readable video. closing is asked while the
-// frames are written and after the encoder has ended.
-VideoOutcome
-MakeOneVideo(RunHost &host, const VideoRequest &request, const std::function<bool()> &closing);
+// frames are written and after the encoder has ended. In the merge mode (merge given) it makes
+// merge's pieces for the join instead, at the size of a main video drawn from List1, and counts
+// nothing; Made then means the pieces are ready.
+VideoOutcome MakeOneVideo(RunHost &host,
+                          const VideoRequest &request,
+                          const std::function<bool()> &closing,
+                          MergeClip *merge = nullptr);

@@ -9,6 +9,7 @@
 
 #include "encoderrun.h"
 #include "joinclips.h"
+#include "mergeframes.h"
 #include "testmedia.h"
 #include "tmpfolder.h"
 
@@ -85,29 +86,12 @@ struct MergeFixture : testing::Test
         return QDir(options.outputDir).entryList(QDir::Files, QDir::Name);
     }
 
-    // The colour at the middle of the frame shown at seconds.
-    QColor colorAt(const QString &video, double seconds)
-    {
-        const QString png = dir.filePath(u"frame.png"_s);
-        testmedia::runEncoder(
-            { u"-ss"_s, QString::number(seconds), u"-i"_s, video, u"-frames:v"_s, u"1"_s, png });
-        const QImage image(png);
-        QFile::remove(png);
-        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-    }
-
     QTemporaryDir dir;
     RunEnvironment environment;
     RunOptions options;
     int made = 0;
     QString status;
 };
-
-bool near(const QColor &a, QColor b)
-{
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40
-        && qAbs(a.blue() - b.blue()) < 40;
-}
 
 } // namespace
 
@@ -192,11 +176,11 @@ TEST_F(MergeFixture, PlacementOrdersClipAndMainVideo)
         const QString output = options.outputDir + outputs().last();
         const double length = c.clips * CLIP_SECONDS + 1;
         EXPECT_NEAR(testmedia::probe(output).duration, length, 0.15);
-        EXPECT_EQ(near(colorAt(output, 0.2), red), c.first.isValid());
-        const QColor last = colorAt(output, length - 0.2);
-        EXPECT_EQ(near(last, red) || near(last, blue), c.last.isValid());
+        EXPECT_EQ(sameColor(colorAt(output, 0.2, dir), red), c.first.isValid());
+        const QColor last = colorAt(output, length - 0.2, dir);
+        EXPECT_EQ(sameColor(last, red) || sameColor(last, blue), c.last.isValid());
         if (c.last.isValid()) {
-            EXPECT_TRUE(near(last, c.last));
+            EXPECT_TRUE(sameColor(last, c.last));
         }
     }
 }

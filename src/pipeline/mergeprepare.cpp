@@ -1,0 +1,30 @@
+#include "mergeprepare.h"
+
+#include <QFile>
+
+#include "dialogs.h"
+#include "encoderarguments.h"
+#include "encoderrun.h"
+#include "installfolder.h"
+#include "outsidestarter.h"
+
+using namespace Qt::StringLiterals;
+
+bool prepareMergeTracks(const RunEnvironment &environment, const RunOptions &options)
+{
+    const QString track = environment.dataDir + u"Audo.mp3"_s;
+    QFile::remove(track);
+    if (!QFile::copy(installFolder() + u"Audo.dll"_s, track))
+        return false;
+    // A cut of an earlier run must not stand in for this run's clip length.
+    QFile::remove(environment.dataDir + u"Audio.mp3"_s);
+    StartEncoder({ environment.encoderExe, environment.encoderDir },
+                 silentTrackArguments(environment.dataDir, options.clipSecondsText));
+    return true;
+}
+
+void refuseMissingResources()
+{
+    showMessage(MISSING_RESOURCES_TEXT, MessageIcon::Critical);
+    OutsideStarter::instance().openPath(InstallConfig::load().downloadUrl + u"Movarin_Setup.rar"_s);
+}

@@ -1,0 +1,182 @@
+#include "mergeframes.h"
+#include "rundriver.h"
+#include "runfixture.h"
+#include "stopandclock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double CLIP_SECONDS = 1;
+// Every piece is as long as the longer of its streams, and each MP3 or AAC encoding pads its
+// sound by a frame or two: three pieces may add up to a few frames more than their pictures.
+constexpr double TOLERANCE = 0.2;
+
+struct MainVideoCase
+{
+    QString name;
+    int width, height, fps;
+    bool withAudio;
+};
+
+// Merge runs through the run driver: clips of the picture list joined with main videos of the
+// main-video list, with the real encoder.
+struct MergeRunFixture : RunFixture
+{
+    MergeRunFixture()
+    {
+        host.options.merge = true;
+        host.options.mute = true;
+        host.options.picturesPerVideo = 1;
+        host.options.requiredPosition = 0;
+        host.options.clipSecondsText = u"1"_s;
+        host.options.runLimitText = u"2"_s;
+        addPicture(u"红 red.jpg"_s, Qt::red);
+        addPicture(u"it's blue.jpg"_s, Qt::blue);
+    }
+
+    void addMainVideo(const MainVideoCase &c, double seconds = 1)
+    {
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(testmedia::makeVideo(path, seconds, c.width, c.height, c.fps, c.withAudio));
+        host.lists.mainVideos.append(path);
+    }
+
+    void run()
+    {
+        RunDriver driver(host);
+        driver.run();
+    }
+};
+
+} // namespace
+
+// Every joined video of a run takes the size and rate of the main video it was drawn with, and
+// lasts as long as clip and main video together; the size box shows the last one's size.
+TEST_F(MergeRunFixture, JoinedVideosTakeTheirMainVideosSizeAndRate)
+{
+    const MainVideoCase cases[] = {
+        { u"aac 主.mp4"_s, 320, 180, 30, true },
+        { u"mp3 sound.avi"_s, 160, 120, 25, true },
+        { u"it's.flv"_s, 192, 108, 24, true },
+        { u"silent.mp4"_s, 128, 72, 25, false },
+    };
+    for (const MainVideoCase &c : cases)
+        addMainVideo(c);
+    host.options.runLimitText = u"4"_s;
+    run();
+
+    const QStringList names = outputs();
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(host.made, 4);
+    EXPECT_EQ(names.first(), u"000000.mp4"_s);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const testmedia::Probe probe = testmedia::probe(host.options.outputDir + name, true);
+        const auto main = std::find_if(std::begin(cases), std::end(cases), [&](const auto &c) {
+            return c.width == probe.width && c.height == probe.height;
+        });
+        ASSERT_NE(main, std::end(cases)) << probe.width << "x" << probe.height;
+        EXPECT_NEAR(probe.frameRate, main->fps, 0.01);
+        EXPECT_EQ(probe.audioStreams, 1);
+        EXPECT_NEAR(probe.duration, CLIP_SECONDS + 1, TOLERANCE);
+        EXPECT_NEAR(probe.videoFrames, (CLIP_SECONDS + 1) * main->fps, 4);
+    }
+    const testmedia::Probe last = testmedia::probe(host.options.outputDir + names.last());
+    EXPECT_EQ(host.options.outputSize, u"%1x%2"_s.arg(last.width).arg(last.height));
+    EXPECT_EQ(host.statuses.last(), u"状态：视频片头/片尾添加图片制作中...已制作：4/4"_s);
+}
+
+// Placement, the renewed tail with another picture, and an effect, one video each.
+TEST_F(MergeRunFixture, PlacementRenewedTailAndEffect)
+{
+    addMainVideo({ u"main.mp4"_s, 160, 90, 25, true });
+    host.options.limitRun = false;
+    const struct
+    {
+        const char *name;
+        bool atEnd, bothEnds, renewTail;
+        int effect;
+        int clips;
+    } cases[] = {
+        { "front", false, false, false, 0, 1 },
+        { "end", true, false, false, 0, 1 },
+        { "both ends, one clip", false, true, false, 0, 2 },
+        { "both ends, renewed tail", false, true, true, 0, 2 },
+        { "zoom effect in front", false, false, false, 3, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.options.mergeAtEnd = c.atEnd;
+        host.options.mergeAtBothEnds = c.bothEnds;
+        host.options.renewTail = c.renewTail;
+        host.options.effect = c.effect;
+        const int before = int(outputs().size());
+        run();
+        ASSERT_EQ(outputs().size(), before + 1);
+        const QString output = host.options.outputDir + outputs().last();
+        const double length = c.clips * CLIP_SECONDS + 1;
+        EXPECT_NEAR(testmedia::probe(output).duration, length, TOLERANCE);
+        const QColor first = colorAt(output, 0.1, dir);
+        const QColor last = colorAt(output, length - 0.1, dir);
+        const bool firstIsPicture = sameColor(first, Qt::red) || sameColor(first, Qt::blue);
+        const bool lastIsPicture = sameColor(last, Qt::red) || sameColor(last, Qt::blue);
+        EXPECT_EQ(firstIsPicture, !c.atEnd);
+        EXPECT_EQ(lastIsPicture, c.atEnd || c.bothEnds);
+        if (c.bothEnds) {
+            // The renewed tail shows the other picture; otherwise the same clip closes the video.
+            EXPECT_EQ(sameColor(first, last), !c.renewTail);
+        }
+    }
+}
+
+// Stop confirmed while the second video is joined: that join is finished and counted, and the
+// run ends with two videos.
+TEST_F(MergeRunFixture, StopDuringTheSecondJoinEndsWithTwo)
+{
+    addMainVideo({ u"main.mp4"_s, 160, 90, 25, true });
+    host.options.runLimitText = u"5"_s;
+    bool asked = false;
+    host.onPump = [&] {
+        if (!asked && host.made == 1 && host.statuses.last().contains(u"Mb；已制作：1/5"_s)) {
+            asked = true;
+            dialogs.queueAnswer(Answer::Ok);
+            EXPECT_TRUE(confirmStop(host));
+        }
+    };
+    run();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(outputs(), QStringList({ u"000000.mp4"_s, u"000001.mp4"_s }));
+    EXPECT_EQ(host.made, 2);
+}
+
+// A main video whose size cannot be read is skipped, uncounted, with its name in the status
+// line; the attempts still bound the run.
+TEST_F(MergeRunFixture, UnreadableMainVideoIsSkipped)
+{
+    const QString junk = dir.filePath(u"不是 video.mp4"_s);
+    writeJunk(junk);
+    host.lists.mainVideos.append(junk);
+    run();
+    EXPECT_TRUE(outputs().isEmpty());
+    EXPECT_EQ(host.made, 0);
+    EXPECT_TRUE(
+        host.statuses.contains(u"状态：主视频尺寸无法读取，已跳过：不是 video.mp4；已制作：0/2"_s))
+        << host.statuses.join(u'\n').toStdString();
+}
+
+// Without the shipped silent track the merge run is refused before anything is locked.
+TEST_F(MergeRunFixture, MissingSilentTrackRefusesTheRun)
+{
+    addMainVideo({ u"main.mp4"_s, 160, 90, 25, true });
+    const QString install = folder(u"install"_s);
+    QFile::copy(testmedia::distDir() + u"BlackCanvas.dll"_s, install + u"BlackCanvas.dll"_s);
+    setInstallFolder(install);
+    run();
+    EXPECT_TRUE(host.lockChanges.isEmpty());
+    EXPECT_TRUE(outputs().isEmpty());
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList { u"本机缺失资源文件，须重新下载安装包覆盖安装后方能继续使用！"_s });
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_TRUE(starter.calls().first().endsWith(u"Movarin_Setup.rar"_s));
+}
