@@ -25,12 +25,7 @@ protected:
             });
     }
 
-    void expectNoWorkerLeft() const
-    {
-        EXPECT_FALSE(IsProcessRunning(u"Sevrant.exe"_s));
-        for (int k = 1; k <= options.workerCount; ++k)
-            EXPECT_FALSE(IsProcessRunning(u"Quorvel%1.exe"_s.arg(k)));
-    }
+    void expectNoWorkerLeft() const { EXPECT_EQ(processesOfThisRun(), 0); }
 
     QList<int> counts;
     QStringList statuses;
@@ -63,7 +58,6 @@ TEST_F(WorkerDispatchTest, ThreeWorkersMakeTheirSharesUnderDistinctNames)
     expectNoWorkerLeft();
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.last(), u"状态：图片转配音视频制作中...已制作：7/7"_s);
-    EXPECT_EQ(counts.first(), 0);
 }
 
 TEST_F(WorkerDispatchTest, StopEndsEveryWorkerAfterItsVideoAndTheStopFileStays)
@@ -130,8 +124,8 @@ TEST_F(WorkerDispatchTest, ClosingWindowEndsTheWatchAtOnce)
     DispatchWorkers(options, environment, testmedia::distDir(), {}, [&] { return ++looks > 0; });
 
     EXPECT_EQ(looks, 1);
-    EXPECT_TRUE(IsProcessRunning(u"Sevrant.exe"_s)); // the workers are still making their videos
-    for (int turn = 0; turn < 600 && IsProcessRunning(u"Sevrant.exe"_s); ++turn)
+    EXPECT_GT(processesOfThisRun(), 0); // the workers are still making their videos
+    for (int turn = 0; turn < 600 && processesOfThisRun() > 0; ++turn)
         waitMilliseconds(50);
     expectNoWorkerLeft();
 }

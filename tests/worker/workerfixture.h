@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "processes.h"
 #include "runoptions.h"
 #include "testmedia.h"
 #include "workercommandline.h"
@@ -53,6 +55,24 @@ protected:
         options.useWorkers = true;
         environment.encoderExe = QStringLiteral("Quorvel64.exe");
         environment.encoderDir = testmedia::distDir();
+    }
+
+    // Worker programs and encoder copies started for this fixture's run (their command line,
+    // handed over in MOVARIN_CMDLINE, names its folders); other tests' processes do not count.
+    int processesOfThisRun() const
+    {
+        int count = 0;
+        const QByteArray mark = QFile::encodeName(root.path());
+        for (const ProcessInfo &p : listProcesses()) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(p.pid));
+            if (!environ.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &entry : environ.readAll().split('\0')) {
+                if (entry.startsWith("MOVARIN_CMDLINE=") && entry.contains(mark))
+                    ++count;
+            }
+        }
+        return count;
     }
 
     QStringList outputs() const
