@@ -50,7 +50,9 @@ void waitForJoin(const EncoderLocation &encoder,
                  const std::function<void(const QString &)> &status,
                  const std::function<void()> &pump)
 {
-    while (IsProcessRunning(encoder.exe)) {
+    // The start falls back to the 64-bit encoder when encoder.exe cannot start.
+    const QString waitName = IsProcessRunning(encoder.exe) ? encoder.exe : FALLBACK_ENCODER;
+    while (IsProcessRunning(waitName)) {
         if (pump)
             pump();
         if (status)

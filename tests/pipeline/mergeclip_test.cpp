@@ -245,3 +245,25 @@ TEST_F(MergeFixture, JoinNeverOverwritesAnEarlierVideo)
     ASSERT_EQ(outputs().size(), 2);
     EXPECT_NEAR(testmedia::probe(options.outputDir + outputs().last()).duration, 3, 0.15);
 }
+
+// A main video above 32767 kb/s keeps its bit rate, and its clip is encoded with it.
+TEST_F(MergeFixture, BitRateAboveSixteenBitsIsCarried)
+{
+    const QString main = media(u"raw 视频.avi"_s);
+    ASSERT_TRUE(testmedia::runEncoder({ u"-f"_s,
+                                        u"lavfi"_s,
+                                        u"-i"_s,
+                                        u"testsrc=duration=1:size=320x180:rate=30"_s,
+                                        u"-c:v"_s,
+                                        u"rawvideo"_s,
+                                        u"-pix_fmt"_s,
+                                        u"bgr24"_s,
+                                        main }));
+    MergeClip clip(options, environment);
+    ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
+    EXPECT_GT(clip.mainVideo().bitRate, 32767);
+    const testmedia::Probe joined = testmedia::probe(options.outputDir + outputs().last());
+    EXPECT_EQ(joined.width, 320);
+    EXPECT_NEAR(joined.frameRate, 30, 0.01);
+    EXPECT_NEAR(joined.duration, CLIP_SECONDS + 1, 0.15);
+}
