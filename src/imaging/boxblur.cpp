@@ -19,9 +19,10 @@ constexpr int CHANNELS = 4;
 // blur on a small picture. Smaller factors would blur in a less even shape.
 constexpr double SMALL_SCALE_SIGMA = 1.5;
 
+// Rounds a weighted mean of bytes (weights summing to one), which stays within 0 to 255.
 std::uint8_t toByte(float value)
 {
-    return std::uint8_t(std::clamp(value + 0.5f, 0.0f, 255.0f));
+    return std::uint8_t(int(value + 0.5f));
 }
 
 // A box of radius r plus the two pixels beyond it at a fractional weight, which makes its
