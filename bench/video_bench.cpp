@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,12 +36,26 @@ double peakResidentMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
+// Notes when the last frame text of a video was written: the frames are done then.
+class TimedHost : public TestRunHost
+{
+public:
+    void setStatus(const QString &text) override
+    {
+        if (text.startsWith(u"状态：视频帧准备中"_s))
+            framesDone = clock.nsecsElapsed() / 1e9;
+        TestRunHost::setStatus(text);
+    }
+    QElapsedTimer clock;
+    double framesDone = 0;
+};
+
 // Photos, audio and folders as a run finds them, and an encoder under a name of its own (a
 // link to the install folder's), so that other programs' encoders do not lengthen the wait.
 struct Setup
 {
     QTemporaryDir dir;
-    TestRunHost host;
+    TimedHost host;
     QString audio;
     bool ok = false;
 
@@ -104,12 +119,18 @@ void makeOneVideo(benchmark::State &state)
     }
     s.host.options.effect = static_cast<int>(state.range(0));
     const RunOptions &o = s.host.options;
+    double frameSeconds = 0;
     for (auto _ : state) {
+        s.host.clock.start();
         const VideoRequest request { o.outputDir, TMP_FOLDER_NAME, 0, o.outputSize,
                                      3,           o.outputType,    1 };
         if (MakeOneVideo(s.host, request, [] { return false; }) != VideoOutcome::Made)
             state.SkipWithError("no video was made");
+        frameSeconds += s.host.framesDone;
     }
+    // Drawing, composing and writing the frames, before the encoder starts.
+    state.counters["frames_s"]
+        = benchmark::Counter(frameSeconds, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 
