@@ -121,9 +121,9 @@ void RunDriver::requestClose()
     if (!m_running)
         return;
     m_closing = true;
-    const RunEnvironment environment = m_host.runEnvironment();
-    for (const QString &name : { environment.encoderExe, FALLBACK_ENCODER }) {
-        for (int turn = 0; turn < ENCODER_KILL_TURNS && IsProcessRunning(name); ++turn)
-            KillProcessByName(name);
-    }
+    // Only the run's own encoder: a kill by name hits every process of that name, and the
+    // window's close ends the 64-bit encoders itself.
+    const QString encoder = m_host.runEnvironment().encoderExe;
+    for (int turn = 0; turn < ENCODER_KILL_TURNS && IsProcessRunning(encoder); ++turn)
+        KillProcessByName(encoder);
 }
