@@ -51,8 +51,8 @@ private:
     QString clipArgumentsFor(const QString &framePattern, const QString &path) const;
     bool extractionComplete() const;
 
-    const RunOptions &m_options;
-    const RunEnvironment &m_environment;
+    RunOptions m_options;
+    RunEnvironment m_environment;
     MainVideoFacts m_facts;
     MergeFailure m_failure = MergeFailure::NoMainVideo;
 };
