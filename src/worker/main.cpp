@@ -22,7 +22,7 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void onTerminate(int)
+void onTerminate(int)
 {
     g_interrupted = 1;
 }
