@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include "encoderrun.h"
 #include "finishrun.h"
 #include "installfolder.h"
 #include "mergeprepare.h"

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "rundriver.h"
@@ -75,6 +76,15 @@ TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
     EXPECT_TRUE(host.statuses.contains(DRAWING_TEXT));
     EXPECT_TRUE(host.statuses.contains(CLEANING_TEXT));
     EXPECT_TRUE(host.statuses.contains(u"状态：视频制作完毕！已制作2/3"_s));
+    // The first video's frame texts, from frame 2 on: "/", its frame count and the count made.
+    const QRegularExpression frameText(
+        u"^状态：视频帧准备中\\.\\.\\.(\\d+)/(\\d+)；已制作：0/3$"_s);
+    const QStringList firstVideo = host.statuses.mid(3, 1);
+    ASSERT_EQ(firstVideo.size(), 1);
+    const QRegularExpressionMatch match = frameText.match(firstVideo.first());
+    ASSERT_TRUE(match.hasMatch()) << firstVideo.first().toStdString();
+    EXPECT_EQ(match.captured(1), u"2"_s);
+    EXPECT_GE(match.captured(2).toInt(), 25);
     EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：3/3"_s);
     EXPECT_EQ(host.lockChanges, (QList<bool> { true, false }));
     EXPECT_FALSE(host.clockRunning);
@@ -83,6 +93,20 @@ TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
     EXPECT_EQ(storedSourceFolder(3), host.options.audioDir);
     const QImage canvas(host.environment.dataDir + u"BlackCanvas.jpg"_s);
     EXPECT_EQ(canvas.size(), QSize(160, 90));
+}
+
+TEST_F(RunDriverFixture, EveryOutputType)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"1"_s;
+    for (const QString &type : { u"avi"_s, u"flv"_s }) {
+        SCOPED_TRACE(type.toStdString());
+        QDir(host.options.outputDir).removeRecursively();
+        QDir().mkpath(host.options.outputDir);
+        host.options.outputType = type;
+        run();
+        expectVideos(1, audioLengths(), true);
+    }
 }
 
 TEST_F(RunDriverFixture, MuteRunsLastTheClipLengthWithAndWithoutCompress)
