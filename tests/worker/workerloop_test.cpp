@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -92,10 +93,23 @@ TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
 {
     const QString copy = environment.dataDir + u"Quorvel8.exe"_s;
     ASSERT_TRUE(QFile::copy(QStringLiteral(BROKEN_ENCODER), copy));
+    options.compress = true;
 
     const Result<WorkerLoopOutcome> outcome = run(2, 1, false);
 
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->videosMade, 2); // counted as made: the main program counts what arrives
     EXPECT_TRUE(outputs().isEmpty());
+    // The worker's own encoder copy ran in DataDir on the frames of its own subfolder.
+    QFile notes(environment.dataDir + u"arguments.txt"_s);
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    const QStringList arguments = QString::fromUtf8(notes.readAll()).split(u'\n');
+    EXPECT_TRUE(arguments.contains(u"placebo"_s));
+    EXPECT_TRUE(arguments.contains(u"-crf:v"_s));
+    const qsizetype frames = arguments.indexOf(u"image2"_s) + 2;
+    ASSERT_GT(frames, 1);
+    EXPECT_EQ(QDir::cleanPath(arguments.at(frames)),
+              QDir::cleanPath(environment.tmpRoot + u"/MvrTmp/8/%06d.jpg"_s));
+    EXPECT_TRUE(arguments.at(arguments.indexOf(u"-i"_s) + 1).startsWith(options.audioDir));
+    EXPECT_FALSE(QFileInfo::exists(environment.tmpRoot + u"/MvrTmp/8"_s));
 }
