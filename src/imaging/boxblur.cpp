@@ -14,9 +14,11 @@ namespace {
 
 constexpr int PASSES = 3;
 constexpr int CHANNELS = 4;
-// From twice this standard deviation on, the blur runs on a picture scaled down by a whole
-// factor, so that the blur at the small scale is about this wide: the cost stays that of a small
-// blur on a small picture. Smaller factors would blur in a less even shape.
+// From this standard deviation on, the blur runs on a picture scaled down by a whole factor, so
+// that the cost stays that of a small blur on a small picture.
+constexpr double SCALED_FROM_SIGMA = 2.0;
+// The factor leaves about this much blur to the small scale; smaller factors blur in a less even
+// shape.
 constexpr double SMALL_SCALE_SIGMA = 1.5;
 
 // Rounds a weighted mean of bytes (weights summing to one), which stays within 0 to 255.
@@ -236,11 +238,11 @@ void gaussianBlur(QImage &image, double sigma)
         return;
     if (image.depth() != 32)
         image.convertTo(QImage::Format_RGB32);
-    const int factor = int(sigma / SMALL_SCALE_SIGMA);
-    if (factor < 2) {
+    if (sigma < SCALED_FROM_SIGMA) {
         boxBlur(image, sigma);
         return;
     }
+    const int factor = std::max(2, int(sigma / SMALL_SCALE_SIGMA));
     // Scaling down by f and up again each spread light like a tent of f pixels either side
     // (variance f^2 / 6); the blur at the small scale adds the rest.
     const QSize size = image.size();

@@ -75,7 +75,9 @@ TEST(ImageWizard, BlurSpreadsLikeAGaussianRelativeToTheImageSize)
     const double at50 = horizontalSpread(blurred(brightColumn(400, 200), 50), 100, 200);
     const double at100 = horizontalSpread(blurred(brightColumn(400, 200), 100), 100, 200);
     const double doubleSize = horizontalSpread(blurred(brightColumn(800, 400), 50), 200, 400);
+    const double at12 = horizontalSpread(blurred(brightColumn(400, 200), 12), 100, 200);
     EXPECT_GT(at50, 4.0);
+    EXPECT_NEAR(at12 / at50, 0.24, 0.05);
     EXPECT_NEAR(at100 / at50, 2.0, 0.15);
     EXPECT_NEAR(doubleSize / at50, 2.0, 0.15);
     const QImage shape = blurred(brightColumn(400, 200), 50);
