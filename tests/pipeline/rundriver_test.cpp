@@ -249,6 +249,39 @@ TEST_F(RunDriverFixture, PictureFolderEmptiedDuringTheRun)
     EXPECT_FALSE(host.locked);
 }
 
+TEST_F(RunDriverFixture, UsersVideosAreNeverOverwritten)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"1"_s;
+    QFile user(host.options.outputDir + u"000000.mp4"_s);
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("the user's own video");
+    user.close();
+    run();
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), QByteArray("the user's own video"));
+    const QStringList names = outputs();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(testmedia::probe(host.options.outputDir + names.at(1)).ok);
+    EXPECT_EQ(host.made, 1);
+}
+
+TEST_F(RunDriverFixture, CloseWhileTheFramesAreWritten)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    RunDriver driver(host);
+    host.onPump = [&] {
+        if (host.statuses.last().startsWith(u"状态：视频帧准备中"_s))
+            driver.requestClose();
+    };
+    driver.run();
+    EXPECT_TRUE(outputs().isEmpty());
+    EXPECT_EQ(host.made, 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(host.locked);
+    EXPECT_FALSE(host.statuses.contains(u"状态：图片转配音视频制作中...已制作：0/3"_s));
+}
+
 TEST_F(RunDriverFixture, CloseDuringTheEncoderRemovesTheUnfinishedVideo)
 {
     addAudio(u"long.mp3"_s, 30.0);
