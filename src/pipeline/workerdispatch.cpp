@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "installfolder.h"
 #include "processes.h"
 #include "pump.h"
+#include "runhost.h"
 #include "runoptions.h"
 #include "shellstart.h"
 #include "workercommandline.h"
@@ -89,4 +91,21 @@ int DispatchWorkers(const RunOptions &options,
             return videosMade;
         waitMilliseconds(WATCH_POLL_MS);
     }
+}
+
+void runWorkers(RunHost &host, const std::function<bool()> &closing)
+{
+    const RunOptions options = host.runOptions();
+    const RunEnvironment environment = host.runEnvironment();
+    copyWorkerEncoders(installFolder(), environment.dataDir, options.workerCount);
+    const int made = DispatchWorkers(
+        options,
+        environment,
+        installFolder(),
+        [&host](int videosMade, const QString &status) {
+            host.setVideosMade(videosMade);
+            host.setStatus(status);
+        },
+        closing);
+    host.setVideosMade(made);
 }

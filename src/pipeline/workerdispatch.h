@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class RunHost;
 struct RunOptions;
 struct RunEnvironment;
 
@@ -35,3 +36,7 @@ int DispatchWorkers(const RunOptions &options,
                     const QString &installFolder,
                     const WorkerProgressSink &progress,
                     const std::function<bool()> &closing = {});
+
+// A run's worker mode as the run driver runs it: the encoder copies from the install folder, then
+// DispatchWorkers with VideosMade and the status line following the watch.
+void runWorkers(RunHost &host, const std::function<bool()> &closing);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include "../pipeline/testrunhost.h"
+#include "installfolder.h"
 #include "processes.h"
 #include "pump.h"
 #include "workerdispatch.h"
@@ -127,6 +129,26 @@ TEST_F(WorkerDispatchTest, ClosingWindowEndsTheWatchAtOnce)
     EXPECT_GT(processesOfThisRun(), 0); // the workers are still making their videos
     for (int turn = 0; turn < 600 && processesOfThisRun() > 0; ++turn)
         waitMilliseconds(50);
+    expectNoWorkerLeft();
+}
+
+TEST_F(WorkerDispatchTest, RunOfTheHostFollowsTheWatch)
+{
+    TestRunHost host;
+    host.options = options;
+    host.options.runLimitText = u"2"_s;
+    host.options.workerCount = 2;
+    host.environment = environment;
+    setInstallFolder(testmedia::distDir());
+
+    runWorkers(host, [] { return false; });
+    setInstallFolder({});
+
+    EXPECT_EQ(host.made, 2);
+    ASSERT_FALSE(host.statuses.isEmpty());
+    EXPECT_EQ(host.statuses.last(), u"状态：图片转配音视频制作中...已制作：2/2"_s);
+    EXPECT_TRUE(QFileInfo(environment.dataDir + u"Quorvel2.exe"_s).isExecutable());
+    EXPECT_EQ(outputs().size(), 2);
     expectNoWorkerLeft();
 }
 
