@@ -21,7 +21,8 @@ bool makeAudio(const QString &path, double seconds, int frequency = 440);
 // A test-pattern video, optionally with a sine track; container from the extension.
 bool makeVideo(
     const QString &path, double seconds, int width, int height, double fps, bool withAudio = true);
-// A picture of one colour; format from the extension (.jpg, .png, .bmp, .gif, .tif).
+// A picture of one colour; format from the extension (.jpg, .png, .bmp, .tif; Qt writes no GIF,
+// so make those with runEncoder).
 bool makePicture(const QString &path, int width, int height, const QColor &color);
 
 struct Probe
