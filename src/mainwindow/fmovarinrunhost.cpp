@@ -84,6 +84,11 @@ void FMovarinRun::setListMark(PickList list, int position, bool marked)
         widget->item(position)->setSelected(marked);
 }
 
+void FMovarinRun::selectMainVideo(int position)
+{
+    m_form.controls().List1->setCurrentRow(position);
+}
+
 void FMovarinRun::setStatus(const QString &text)
 {
     m_form.controls().LSt->setText(text);

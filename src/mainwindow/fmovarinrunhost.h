@@ -41,6 +41,7 @@ public:
     void setRunLocked(bool locked) override;
     void setStopVisible(bool visible) override;
     void setOutputSize(const QString &size) override;
+    void selectMainVideo(int position) override;
     void clearCompress() override;
     ZoomRect &zoomRect() override { return m_zoomRect; }
 

@@ -11,7 +11,10 @@ bool drawMainVideo(RunHost &host,
                    VideoPlan &plan)
 {
     const int position = RandomListIndex(int(mainVideos.size()), random);
-    if (position < 0 || !merge.chooseMainVideo(mainVideos.at(position)))
+    if (position < 0)
+        return false;
+    host.selectMainVideo(position);
+    if (!merge.chooseMainVideo(mainVideos.at(position)))
         return false;
     plan.width = merge.mainVideo().width;
     plan.height = merge.mainVideo().height;

@@ -41,6 +41,9 @@ public:
     virtual void setStopVisible(bool visible) = 0;
     // CmbSize: the merge mode writes the size of the drawn main video.
     virtual void setOutputSize(const QString &size) = 0;
+    // List1: the merge mode makes the drawn main video the list's current entry, where it
+    // stays after the video.
+    virtual void selectMainVideo(int /*position*/) { }
     // ChComp: every run starts uncompressed unless the user ticks it again.
     virtual void clearCompress() = 0;
 

@@ -104,6 +104,9 @@ TEST_F(MergeWindowFixture, StopDuringTheSecondJoin)
         lastSize = u"%1x%2"_s.arg(probe.width).arg(probe.height);
     }
     EXPECT_EQ(ui().CmbSize->currentText(), lastSize);
+    const int drawn = ui().List1->currentRow();
+    ASSERT_GE(drawn, 0);
+    EXPECT_EQ(u"%1x%2"_s.arg(MAIN_VIDEOS[drawn].width).arg(MAIN_VIDEOS[drawn].height), lastSize);
     EXPECT_EQ(ui().LSt->text(), u"状态：视频片头/片尾添加图片制作中...已制作：2/5"_s);
     EXPECT_TRUE(ui().CmdDo->isEnabled());
     EXPECT_FALSE(ui().CmdStop->isVisible());
