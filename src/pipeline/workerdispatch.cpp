@@ -8,6 +8,7 @@
 #include "pump.h"
 #include "runhost.h"
 #include "runoptions.h"
+#include "runtexts.h"
 #include "shellstart.h"
 #include "workercommandline.h"
 
@@ -58,14 +59,6 @@ bool createWorkerStopFile(const QString &dataDir)
     return stop.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
-QString workerWatchStatus(int videosMade, bool limitRun, const QString &runLimitText)
-{
-    QString status = u"状态：图片转配音视频制作中...已制作："_s + QString::number(videosMade);
-    if (limitRun)
-        status += u'/' + runLimitText;
-    return status;
-}
-
 int DispatchWorkers(const RunOptions &options,
                     const RunEnvironment &environment,
                     const QString &installFolder,
@@ -86,7 +79,7 @@ int DispatchWorkers(const RunOptions &options,
         const int videosMade = countFolderFiles(options.outputDir) - filesBefore;
         if (progress)
             progress(videosMade,
-                     workerWatchStatus(videosMade, options.limitRun, options.runLimitText));
+                     passText(false, { videosMade, options.limitRun, options.runLimitText }));
         if (!running || (closing && closing()))
             return videosMade;
         waitMilliseconds(WATCH_POLL_MS);

@@ -19,9 +19,6 @@ int countFolderFiles(const QString &folder);
 // ends after the video it is making when it finds it.
 bool createWorkerStopFile(const QString &dataDir);
 
-// The status text of the watch: the files added and, with LimitRun on, "/" and TMax's text.
-QString workerWatchStatus(int videosMade, bool limitRun, const QString &runLimitText);
-
 // Progress of the watch: files added to the output folder so far, and the status line's text.
 using WorkerProgressSink = std::function<void(int videosMade, const QString &status)>;
 
