@@ -337,10 +337,12 @@ TEST_F(PictureServices, LetterboxCentresThePictureOnTheCanvas)
         const QRect inside(c.at, c.fitted);
         for (const QPoint corner : { inside.topLeft(), inside.bottomRight() })
             EXPECT_TRUE(near(composed.pixel(corner), GREEN, 40)) << corner.x() << "," << corner.y();
-        if (c.at.y() > 0)
+        if (c.at.y() > 0) {
             EXPECT_TRUE(near(composed.pixel(480, c.at.y() - 2), Qt::black));
-        if (c.at.x() > 0)
+        }
+        if (c.at.x() > 0) {
             EXPECT_TRUE(near(composed.pixel(c.at.x() - 2, 270), Qt::black));
+        }
     }
 }
 
