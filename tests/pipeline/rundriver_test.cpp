@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -286,11 +285,6 @@ TEST_F(RunDriverFixture, CloseDuringTheEncoderRemovesTheUnfinishedVideo)
 {
     addAudio(u"long.mp3"_s, 30.0);
     host.options.outputSize = u"320x180"_s;
-    // The close ends the encoder by its name: a name of this test's own spares other tests'.
-    host.environment.encoderExe = u"Quorvel%1.exe"_s.arg(QCoreApplication::applicationPid());
-    host.environment.encoderDir = folder(u"encoder"_s);
-    ASSERT_TRUE(QFile::link(testmedia::encoderPath(),
-                            host.environment.encoderDir + host.environment.encoderExe));
     RunDriver driver(host);
     const QString output = host.options.outputDir + u"000000.mp4"_s;
     QTimer watch;

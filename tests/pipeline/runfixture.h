@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -37,8 +38,12 @@ struct RunFixture : testing::Test
         o.runLimitText = QStringLiteral("3");
         host.environment.dataDir = folder(QStringLiteral("data"));
         host.environment.tmpRoot = folder(QStringLiteral("tmp"));
-        host.environment.encoderExe = QStringLiteral("Quorvel64.exe");
-        host.environment.encoderDir = testmedia::distDir();
+        // A run's close ends its encoder by name: a name of this test's own spares other tests'.
+        host.environment.encoderExe
+            = QStringLiteral("Quorvel%1.exe").arg(QCoreApplication::applicationPid());
+        host.environment.encoderDir = folder(QStringLiteral("encoder"));
+        EXPECT_TRUE(QFile::link(testmedia::encoderPath(),
+                                host.environment.encoderDir + host.environment.encoderExe));
     }
 
     QString folder(const QString &name)
