@@ -82,6 +82,8 @@ QString skippedJoinText(const MergeClip &clip, const RunCounts &counts)
         return u"状态：没有可用的主视频，已跳过"_s + countText(counts);
     case MergeFailure::SizeUnreadable:
         return u"状态：主视频尺寸无法读取，已跳过："_s + name + countText(counts);
+    case MergeFailure::ClipNotMade:
+        return u"状态：片头/片尾图片制作失败，已跳过："_s + name + countText(counts);
     case MergeFailure::ExtractionFailed:
         return u"状态：主视频提取失败，已跳过："_s + name + countText(counts);
     case MergeFailure::None:

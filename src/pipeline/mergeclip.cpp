@@ -33,7 +33,7 @@ bool MergeClip::chooseMainVideo(const QString &path)
     // "-r 0" would make the encoder refuse every piece of this video.
     if (m_facts.video.frameRate <= 0)
         m_facts.video.frameRate = DEFAULT_FRAME_RATE;
-    m_failure = MergeFailure::None;
+    m_failure = MergeFailure::ClipNotMade;
     return true;
 }
 
@@ -49,7 +49,7 @@ QString MergeClip::tailFrameFolder() const
 
 void MergeClip::startExtraction(const EncoderLocation &encoder)
 {
-    if (m_failure != MergeFailure::None)
+    if (m_failure != MergeFailure::ClipNotMade)
         return;
     const QString &tmpRoot = m_environment.tmpRoot;
     StartEncoder(encoder,
@@ -61,7 +61,7 @@ void MergeClip::startExtraction(const EncoderLocation &encoder)
 
 bool MergeClip::startEncodes(const EncoderLocation &encoder)
 {
-    if (m_failure != MergeFailure::None)
+    if (m_failure != MergeFailure::ClipNotMade)
         return false;
     WaitForEncoder(encoder, {}, {});
     if (!extractionComplete()) {
@@ -78,6 +78,7 @@ bool MergeClip::startEncodes(const EncoderLocation &encoder)
         const QString pattern = effectFrames ? u"%07d"_s : u"%06d"_s;
         StartEncoder(encoder, clipArgumentsFor(TAIL_FOLDER_NAME + u'/' + pattern, tailPath()));
     }
+    m_failure = MergeFailure::None;
     return true;
 }
 

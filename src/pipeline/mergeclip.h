@@ -12,7 +12,8 @@ enum class MergeFailure {
     None,
     NoMainVideo, // no main video was drawn
     SizeUnreadable, // the main video's frame size cannot be read
-    ExtractionFailed, // its frames or sound did not come out
+    ClipNotMade, // the video ended before its pieces were encoded
+    ExtractionFailed, // the main video's frames or sound did not come out
 };
 
 // The merge-mode pieces of one video in the temporary folder: the picture clip at the main
@@ -41,7 +42,8 @@ public:
 
     // The files whose sizes the encoder wait adds up.
     QStringList sizeFiles() const;
-    // The pieces in joining order; empty after a failure.
+    // The pieces in joining order; empty unless this video's pieces were encoded, so that the
+    // pieces an earlier video left in the temporary folder are never joined again.
     QStringList joinParts() const;
 
 private:

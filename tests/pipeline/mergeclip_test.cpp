@@ -210,6 +210,15 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
     EXPECT_TRUE(status.startsWith(u"状态：主视频尺寸无法读取，已跳过：not a video's 视频.mp4"_s))
         << status.toStdString();
 
+    // A readable main video whose clip was never made.
+    MergeClip unmade(options, environment);
+    ASSERT_TRUE(unmade.chooseMainVideo(good));
+    EXPECT_FALSE(JoinClipWithMain(
+        unmade, options, environment, made, [this](const QString &t) { status = t; }));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(outputs().size(), 1);
+    EXPECT_EQ(status, u"状态：片头/片尾图片制作失败，已跳过：good.mp4；已制作：1/1000"_s);
+
     // Readable headers, no frames behind them.
     const QString whole = media(u"whole.flv"_s);
     ASSERT_TRUE(testmedia::makeVideo(whole, 2, 192, 108, 24, true));
