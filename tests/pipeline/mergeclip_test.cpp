@@ -233,8 +233,7 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
     EXPECT_FALSE(mergeAndJoin(failed, cut));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(outputs().size(), 1);
-    EXPECT_TRUE(status.startsWith(u"状态：主视频"_s)) << status.toStdString();
-    EXPECT_TRUE(status.endsWith(u"；已制作：1/1000"_s)) << status.toStdString();
+    EXPECT_EQ(status, u"状态：主视频提取失败，已跳过：cut.flv；已制作：1/1000"_s);
 }
 
 // A video already in the output folder under the count's name is never written over.
