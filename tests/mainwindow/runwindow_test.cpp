@@ -216,6 +216,13 @@ TEST_F(RunWindowFixture, StopConfirmedDuringTheSecondOfFive)
     EXPECT_EQ(m_dialogs.messageTexts(),
               (QStringList { u"终止视频制作？"_s, u"处理完毕！\r\n要打开输出目录吗？"_s }));
     EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：2/5"_s);
+
+    // The next run makes its full count again.
+    m_watch.disconnect();
+    ui().TMax->setText(u"2"_s);
+    runVideos();
+    expectVideos(4, audioLengths(), true);
+    EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：2/2"_s);
 }
 
 TEST_F(RunWindowFixture, StopCancelledChangesNothing)
