@@ -54,6 +54,16 @@ struct RunDriverFixture : RunFixture
         EXPECT_EQ(host.made, count);
     }
 
+    // The colour in the middle of the frame shown at seconds.
+    QColor frameColor(const QString &video, double seconds)
+    {
+        const QString still = dir.filePath(u"still.png"_s);
+        EXPECT_TRUE(testmedia::runEncoder(
+            { u"-ss"_s, QString::number(seconds), u"-i"_s, video, u"-frames:v"_s, u"1"_s, still }));
+        const QImage image(still);
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+
     QList<double> audioLengths() const
     {
         QList<double> lengths;
@@ -72,6 +82,17 @@ TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
     expectVideos(3, audioLengths(), true);
     EXPECT_TRUE(host.marks.empty());
     EXPECT_GE(host.marksEverSet, 3 * 6);
+    // The row of a required position of 2 shows a required picture (white or yellow), a picture
+    // (red, green or blue), a required picture and a picture, each for a quarter of the frames.
+    const QString first = host.options.outputDir + u"000000.mp4"_s;
+    const int totalFrames = qRound(testmedia::probe(first).duration * 25);
+    const int perSlot = totalFrames / 4;
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const QColor color = frameColor(first, (slot * perSlot + perSlot / 2) / 25.0);
+        const bool required = color.red() > 128 && color.green() > 128;
+        EXPECT_EQ(required, slot % 2 == 0) << color.name().toStdString();
+    }
     EXPECT_TRUE(host.statuses.contains(DRAWING_TEXT));
     EXPECT_TRUE(host.statuses.contains(CLEANING_TEXT));
     EXPECT_TRUE(host.statuses.contains(u"状态：视频制作完毕！已制作2/3"_s));
