@@ -192,12 +192,12 @@ TEST_F(RunDriverFixture, StopDuringTheSecondVideo)
         QString lastStatus;
     };
     for (const Case &c :
-         { Case { Answer::Ok, 2, u"状态：图片转配音视频制作中...已制作：2/4"_s },
-           Case { Answer::Cancel, 4, u"状态：图片转配音视频制作中...已制作：4/4"_s } }) {
+         { Case { Answer::Ok, 2, u"状态：图片转配音视频制作中...已制作：2/3"_s },
+           Case { Answer::Cancel, 3, u"状态：图片转配音视频制作中...已制作：3/3"_s } }) {
         SCOPED_TRACE(c.made);
         QDir(host.options.outputDir).removeRecursively();
         QDir().mkpath(host.options.outputDir);
-        host.options.runLimitText = u"4"_s;
+        host.options.runLimitText = u"3"_s;
         bool asked = false;
         host.onPump = [&] {
             if (host.made == 1 && !asked
