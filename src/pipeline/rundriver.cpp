@@ -15,6 +15,7 @@
 #include "settingsstore.h"
 #include "tmpfolder.h"
 #include "videomaker.h"
+#include "workerdispatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -80,8 +81,10 @@ void RunDriver::makeVideos()
 {
     const auto closing = [this] { return m_closing; };
     // The worker mode shares the run out among worker programs; the merge mode never does.
-    if (m_host.runOptions().useWorkers && !m_host.runOptions().merge)
+    if (m_host.runOptions().useWorkers && !m_host.runOptions().merge) {
+        runWorkers(m_host, closing);
         return;
+    }
     for (int pass = 1;; ++pass) {
         const RunOptions options = m_host.runOptions();
         if (options.onePerPicture && pass > m_host.runLists().pictureFiles.size())

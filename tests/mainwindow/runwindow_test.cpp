@@ -10,6 +10,7 @@
 #include "fmovarinrunhost.h"
 #include "mainwindowfixture.h"
 #include "../pipeline/processwatch.h"
+#include "processes.h"
 #include "settingsstore.h"
 #include "testmedia.h"
 
@@ -246,6 +247,21 @@ TEST_F(RunWindowFixture, LimitRunOffMakesOneVideo)
     runVideos();
     expectVideos(1, audioLengths(), true);
     EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：1"_s);
+}
+
+// Three worker programs share a run of three videos; the window counts the files they add.
+TEST_F(RunWindowFixture, WorkerModeMakesTheRunThroughWorkerPrograms)
+{
+    ASSERT_TRUE(QFile::link(testmedia::encoderPath(), m_install + u"Quorvel64.exe"_s));
+    ASSERT_TRUE(QFile::link(testmedia::distDir() + u"Sevrant.exe"_s, m_install + u"Sevrant.exe"_s));
+    ui().ChMul->setChecked(true);
+    ASSERT_TRUE(ui().ChMul->isChecked());
+    ASSERT_EQ(ui().LMul->text(), u"3"_s);
+    runVideos();
+    expectVideos(3, audioLengths(), true);
+    EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：3/3"_s);
+    expectIdle();
+    EXPECT_FALSE(IsProcessRunning(u"Sevrant.exe"_s));
 }
 
 TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
