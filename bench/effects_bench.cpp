@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <random>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -114,14 +113,3 @@ BENCHMARK(effectFrames)
     ->UseRealTime();
 BENCHMARK(farBlur)->ArgName("amount")->Arg(2)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoomPhoto)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,14 +174,3 @@ BENCHMARK(encoderRunStartToEnd)->Unit(benchmark::kSecond)->Iterations(3)->UseRea
 BENCHMARK(encoderAlone)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 BENCHMARK(processListWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(waitLook)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,8 @@
 // The main window with 2,000 pictures in its picture folder: start-up until the first paint, and
 // a reload of the folder through the picture button.
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,14 +109,3 @@ void BM_PictureButtonLoad(benchmark::State &state)
 BENCHMARK(BM_PictureButtonLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,14 +198,3 @@ void encoderRunsOfMergedVideo(benchmark::State &state)
 BENCHMARK(mergedVideo)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(encoderAloneReencodesMainVideo)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(encoderRunsOfMergedVideo)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,5 @@
 // A run of 20 videos (10-second audio, four 1920x1080 pictures per video, 960x540 output) made
 // by 1, 2, 4 and 8 worker programs, against the same run made in the main program alone.
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,12 +176,3 @@ BENCHMARK(workerRun)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
