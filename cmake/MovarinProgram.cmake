@@ -10,6 +10,7 @@ function(movarin_program target file_name)
 endfunction()
 
 # movarin_tests(<prefix> LIBS libs...)
+# Tests are listed at build time: listing them when ctest starts races between parallel tests.
 # Every *_test.cpp of the calling folder becomes its own GoogleTest executable <prefix>_<name>,
 # so that a broken file stops only its own tests. Tests find the install folder through
 # MOVARIN_DIST_DIR and may rely on its shipped resources; a test that runs one of the
@@ -25,6 +26,6 @@ function(movarin_tests prefix)
         target_link_libraries(${target} PRIVATE project_options test_support ${ARG_LIBS})
         target_compile_definitions(${target} PRIVATE MOVARIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         add_dependencies(${target} dist_resources)
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
     endforeach()
 endfunction()
