@@ -66,6 +66,15 @@ std::optional<VideoFacts> readVideoFacts(const QString &path)
     return facts;
 }
 
+AudioCodec audioCodecOf(const QString &path)
+{
+    MediaInfoFile media;
+    if (!media.open(path) || media.count(Stream::Audio) == 0)
+        return {};
+    return { media.field(Stream::Audio, 0, u"Format"_s),
+             media.field(Stream::Audio, 0, u"Format_Profile"_s) };
+}
+
 double GetAudioDuration(const QString &path)
 {
     return readAudioDuration(path).value_or(0.0);

@@ -30,3 +30,13 @@ struct VideoFacts
 };
 // nullopt when the file is missing, unreadable or has no video stream with a size.
 std::optional<VideoFacts> readVideoFacts(const QString &path);
+
+// How the first audio stream is coded, in MediaInfo's names: format "MPEG Audio" with profile
+// "Layer 3" or "Layer 2", "AAC", "PCM", "ADPCM", "WMA", ... The profile is empty where the
+// library gives none; both are empty when the file is missing, unreadable or has no audio stream.
+struct AudioCodec
+{
+    QString format;
+    QString profile;
+};
+AudioCodec audioCodecOf(const QString &path);

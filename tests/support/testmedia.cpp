@@ -1,5 +1,6 @@
 #include "testmedia.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -85,6 +86,24 @@ bool makeAudio(const QString &path, double seconds, int frequency)
           u"-ac"_s,
           u"2"_s,
           path });
+}
+
+bool makeMidi(const QString &path)
+{
+    // Header: format 0, one track, 480 ticks a quarter note. Track: tempo 500000 us a quarter,
+    // middle C on for 480 ticks, end of track.
+    static const char bytes[] = "MThd\0\0\0\x06\0\0\0\x01\x01\xe0"
+                                "MTrk\0\0\0\x14"
+                                "\0\xff\x51\x03\x07\xa1\x20"
+                                "\0\x90\x3c\x64"
+                                "\x83\x60\x80\x3c\x40"
+                                "\0\xff\x2f\0";
+    QFile file(path);
+    const qint64 size = qint64(sizeof bytes) - 1;
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes, size) == size;
+    if (!ok)
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return ok;
 }
 
 bool makeVideo(

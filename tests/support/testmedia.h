@@ -18,6 +18,9 @@ bool runEncoder(const QStringList &args, int timeoutMs = 60000);
 
 // A sine tone of the given length; the format follows the extension (.mp3, .wav, .m4a, ...).
 bool makeAudio(const QString &path, double seconds, int frequency = 440);
+// A one-note MIDI file of about half a second, written byte by byte: the encoder can neither make
+// nor read MIDI.
+bool makeMidi(const QString &path);
 // A test-pattern video, optionally with a sine track; container from the extension.
 bool makeVideo(
     const QString &path, double seconds, int width, int height, double fps, bool withAudio = true);
