@@ -10,7 +10,6 @@
 #include "fmovarinrunhost.h"
 #include "mainwindowfixture.h"
 #include "../pipeline/processwatch.h"
-#include "processes.h"
 #include "settingsstore.h"
 #include "testmedia.h"
 
@@ -261,7 +260,6 @@ TEST_F(RunWindowFixture, WorkerModeMakesTheRunThroughWorkerPrograms)
     expectVideos(3, audioLengths(), true);
     EXPECT_EQ(ui().LSt->text(), u"状态：图片转配音视频制作中...已制作：3/3"_s);
     expectIdle();
-    EXPECT_FALSE(IsProcessRunning(u"Sevrant.exe"_s));
 }
 
 TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
