@@ -48,21 +48,23 @@ QString workerFramesInput(const QString &tmpRoot, int worker)
                           + u"/%06d.jpg"_s);
 }
 
-// Frames and audio to a video at 25 frames per second, the audio copied as it is.
+// Frames and audio to a video at 25 frames per second, with the given audio codec option.
 const QString VIDEO_TEMPLATE
-    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}");
+    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} {OUT}");
 const QString COMPRESSED_VIDEO_TEMPLATE
-    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} "
                      "-preset placebo  -crf:v 16 {OUT}");
 
 QString videoFromTemplate(const QString &text,
                           const QString &audioPath,
                           const QString &framesArgument,
-                          const QString &outputPath)
+                          const QString &outputPath,
+                          const QString &audioCodec)
 {
     return fill(text,
                 { { u"A"_s, quotedArgument(audioPath) },
                   { u"FRAMES"_s, framesArgument },
+                  { u"ACODEC"_s, audioCodec },
                   { u"OUT"_s, quotedArgument(outputPath) } });
 }
 
@@ -120,10 +122,11 @@ QString chooseFramePattern(const QString &tmpRoot)
 QString ordinaryVideoArguments(const QString &tmpRoot,
                                const QString &audioPath,
                                const QString &framePattern,
-                               const QString &outputPath)
+                               const QString &outputPath,
+                               const QString &audioCodec)
 {
     return videoFromTemplate(
-        VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath);
+        VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath, audioCodec);
 }
 
 QString
@@ -137,10 +140,14 @@ muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QS
 QString compressedVideoArguments(const QString &tmpRoot,
                                  const QString &audioPath,
                                  const QString &framePattern,
-                                 const QString &outputPath)
+                                 const QString &outputPath,
+                                 const QString &audioCodec)
 {
-    return videoFromTemplate(
-        COMPRESSED_VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath);
+    return videoFromTemplate(COMPRESSED_VIDEO_TEMPLATE,
+                             audioPath,
+                             framesInput(tmpRoot, framePattern),
+                             outputPath,
+                             audioCodec);
 }
 
 QString compressedMuteVideoArguments(const QString &tmpRoot,
@@ -246,19 +253,24 @@ QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath)
 QString workerVideoArguments(const QString &tmpRoot,
                              int worker,
                              const QString &audioPath,
-                             const QString &outputPath)
+                             const QString &outputPath,
+                             const QString &audioCodec)
 {
     return videoFromTemplate(
-        VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath);
+        VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath, audioCodec);
 }
 
 QString compressedWorkerVideoArguments(const QString &tmpRoot,
                                        int worker,
                                        const QString &audioPath,
-                                       const QString &outputPath)
+                                       const QString &outputPath,
+                                       const QString &audioCodec)
 {
-    return videoFromTemplate(
-        COMPRESSED_VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath);
+    return videoFromTemplate(COMPRESSED_VIDEO_TEMPLATE,
+                             audioPath,
+                             workerFramesInput(tmpRoot, worker),
+                             outputPath,
+                             audioCodec);
 }
 
 QString makeOneVideoArguments(const RunOptions &options,
@@ -267,7 +279,8 @@ QString makeOneVideoArguments(const RunOptions &options,
                               const QString &framePattern,
                               const QString &outputPath,
                               int frameRate,
-                              int bitRate)
+                              int bitRate,
+                              const QString &audioCodec)
 {
     if (options.merge) {
         return options.compress
@@ -278,8 +291,8 @@ QString makeOneVideoArguments(const RunOptions &options,
     if (options.compress && options.mute)
         return compressedMuteVideoArguments(tmpRoot, framePattern, outputPath);
     if (options.compress)
-        return compressedVideoArguments(tmpRoot, audioPath, framePattern, outputPath);
+        return compressedVideoArguments(tmpRoot, audioPath, framePattern, outputPath, audioCodec);
     if (options.mute)
         return muteVideoArguments(tmpRoot, framePattern, outputPath);
-    return ordinaryVideoArguments(tmpRoot, audioPath, framePattern, outputPath);
+    return ordinaryVideoArguments(tmpRoot, audioPath, framePattern, outputPath, audioCodec);
 }

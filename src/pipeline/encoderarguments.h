@@ -20,11 +20,15 @@ QString quotedArgument(const QString &value);
 // an effect video), else "%06d".
 QString chooseFramePattern(const QString &tmpRoot);
 
+// The videos with an audio input take audioCodec as the encoder's audio codec option: "copy"
+// keeps the audio as it is, which the container must take (audioCodecOption).
+
 // An ordinary video: frames and audio.
 QString ordinaryVideoArguments(const QString &tmpRoot,
                                const QString &audioPath,
                                const QString &framePattern,
-                               const QString &outputPath);
+                               const QString &outputPath,
+                               const QString &audioCodec = QStringLiteral("copy"));
 // A mute video: frames only.
 QString
 muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QString &outputPath);
@@ -32,7 +36,8 @@ muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QS
 QString compressedVideoArguments(const QString &tmpRoot,
                                  const QString &audioPath,
                                  const QString &framePattern,
-                                 const QString &outputPath);
+                                 const QString &outputPath,
+                                 const QString &audioCodec = QStringLiteral("copy"));
 // A mute video with Compress on: the compressed settings without an audio input, since outside
 // the merge mode no silent track is prepared.
 QString compressedMuteVideoArguments(const QString &tmpRoot,
@@ -73,19 +78,23 @@ QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath);
 QString workerVideoArguments(const QString &tmpRoot,
                              int worker,
                              const QString &audioPath,
-                             const QString &outputPath);
+                             const QString &outputPath,
+                             const QString &audioCodec = QStringLiteral("copy"));
 // The same with Compress on.
 QString compressedWorkerVideoArguments(const QString &tmpRoot,
                                        int worker,
                                        const QString &audioPath,
-                                       const QString &outputPath);
+                                       const QString &outputPath,
+                                       const QString &audioCodec = QStringLiteral("copy"));
 
 // The string MakeOneVideo starts: in the merge mode the clip (compressed or not) written to
-// outputPath at the main video's frameRate and bitRate; otherwise compressed, mute or ordinary.
+// outputPath at the main video's frameRate and bitRate; otherwise compressed, mute or ordinary,
+// the first two with audioCodec.
 QString makeOneVideoArguments(const RunOptions &options,
                               const QString &tmpRoot,
                               const QString &audioPath,
                               const QString &framePattern,
                               const QString &outputPath,
                               int frameRate,
-                              int bitRate);
+                              int bitRate,
+                              const QString &audioCodec = QStringLiteral("copy"));

@@ -86,6 +86,26 @@ TEST(EncoderArguments, EveryRowOfTheTableExactly)
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/10/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec copy -preset placebo  -crf:v 16 "
           u"\"/home/u/处理好的/000000.mp4\""_s },
+        // Rows with an audio input, audio the container cannot take: encoded anew, the codec in
+        // the place of "copy".
+        { 1,
+          ordinaryVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT, u"aac"_s),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec aac \"/home/u/处理好的/000000.mp4\""_s },
+        { 3,
+          compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec libmp3lame -preset placebo  -crf:v 16 "
+          u"\"/home/u/处理好的/000000.mp4\""_s },
+        { 12,
+          workerVideoArguments(ROOT, 3, AUDIO, OUT, u"libmp3lame"_s),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/3/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec libmp3lame \"/home/u/处理好的/000000.mp4\""_s },
+        { 13,
+          compressedWorkerVideoArguments(ROOT, 10, AUDIO, OUT, u"aac"_s),
+          u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/10/%06d.jpg\" -y "
+          u"-q:v 0 -q:a 0 -r 25 -acodec aac -preset placebo  -crf:v 16 "
+          u"\"/home/u/处理好的/000000.mp4\""_s },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.number);
@@ -165,9 +185,35 @@ TEST(EncoderArguments, MakeOneVideoChoosesTheRowByMode)
         bool compress;
         bool mute;
         QString expected;
+        QString audioCodec = u"copy"_s;
     };
     const Case cases[] = {
         { "ordinary", false, false, false, ordinaryVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
+        { "ordinary, audio encoded anew",
+          false,
+          false,
+          false,
+          ordinaryVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"aac"_s),
+          u"aac"_s },
+        { "compress, audio encoded anew",
+          false,
+          true,
+          false,
+          compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
+          u"libmp3lame"_s },
+        // No audio input, or a clip whose audio is always encoded: the codec has no place.
+        { "mute ignores the codec",
+          false,
+          false,
+          true,
+          muteVideoArguments(ROOT, u"%07d"_s, OUT),
+          u"aac"_s },
+        { "merge ignores the codec",
+          true,
+          false,
+          false,
+          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT),
+          u"aac"_s },
         { "mute", false, false, true, muteVideoArguments(ROOT, u"%07d"_s, OUT) },
         { "compress", false, true, false, compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
         { "compress with mute",
@@ -193,7 +239,9 @@ TEST(EncoderArguments, MakeOneVideoChoosesTheRowByMode)
         options.merge = c.merge;
         options.compress = c.compress;
         options.mute = c.mute;
-        EXPECT_EQ(makeOneVideoArguments(options, ROOT, AUDIO, u"%07d"_s, OUT, 30, 900), c.expected);
+        EXPECT_EQ(
+            makeOneVideoArguments(options, ROOT, AUDIO, u"%07d"_s, OUT, 30, 900, c.audioCodec),
+            c.expected);
     }
 }
 
