@@ -9,6 +9,7 @@
 
 #include "fmovarinrunhost.h"
 #include "mainwindowfixture.h"
+#include "mediaprobes.h"
 #include "../pipeline/processwatch.h"
 #include "settingsstore.h"
 #include "testmedia.h"
@@ -92,6 +93,15 @@ public:
             EXPECT_TRUE(std::any_of(lengths.begin(), lengths.end(), [&](double length) {
                 return std::abs(probe.duration - length) <= FRAME;
             })) << probe.duration;
+            // The program's own probe reads the same video.
+            const std::optional<VideoFacts> facts = readVideoFacts(outputDir() + names.at(k));
+            ASSERT_TRUE(facts.has_value());
+            EXPECT_EQ(facts->width, 160);
+            EXPECT_EQ(facts->height, 90);
+            EXPECT_EQ(facts->frameRate, 25);
+            if (withAudio) {
+                EXPECT_NEAR(GetAudioDuration(outputDir() + names.at(k)), probe.duration, FRAME);
+            }
         }
     }
 
