@@ -5,21 +5,65 @@
 
 #include "fileops.h"
 
-QString renewTmpFolder(const QString &tmpRoot, const QString &folderName)
+namespace {
+
+// parent/name when that is a real folder directly below parent, or nothing yet; empty when
+// parent is no folder or the path is a link, a file, or lies anywhere else.
+QString ownSubfolder(const QString &parent, const QString &name)
 {
-    if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
-        return {};
-    const QFileInfo root(tmpRoot);
+    const QFileInfo root(parent);
     if (!root.isDir())
         return {};
-    const QString folder = QDir::cleanPath(root.absoluteFilePath() + u'/' + folderName);
+    const QString folder = QDir::cleanPath(root.absoluteFilePath() + u'/' + name);
     const QFileInfo existing(folder);
     if (existing.isSymLink() || (existing.exists() && !existing.isDir()))
         return {};
     if (QFileInfo(existing.absolutePath()).canonicalFilePath() != root.canonicalFilePath())
         return {};
-    if (existing.exists() && !ShellFileOperation(folder, QString(), QStringLiteral("3")))
+    return folder;
+}
+
+QString emptied(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    if (QFileInfo::exists(folder) && !ShellFileOperation(folder, QString(), QStringLiteral("3")))
         return {};
     const QString withSlash = folder + u'/';
     return makeSureDirectoryPathExists(withSlash) ? withSlash : QString();
+}
+
+// The worker's subfolder below the program's own "MvrTmp", which is made when missing (another
+// worker may make it at the same moment) but never emptied here.
+QString workerSubfolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
+{
+    if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
+        return {};
+    const QString tmpFolder = ownSubfolder(tmpRoot, folderName);
+    if (tmpFolder.isEmpty())
+        return {};
+    (void)QDir().mkdir(tmpFolder);
+    return ownSubfolder(tmpFolder, worker);
+}
+
+} // namespace
+
+QString renewTmpFolder(const QString &tmpRoot, const QString &folderName)
+{
+    if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
+        return {};
+    return emptied(ownSubfolder(tmpRoot, folderName));
+}
+
+QString
+renewWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
+{
+    return emptied(workerSubfolder(tmpRoot, folderName, worker));
+}
+
+void removeWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
+{
+    const QString folder = workerSubfolder(tmpRoot, folderName, worker);
+    if (!folder.isEmpty())
+        (void)ShellFileOperation(folder, QString(), QStringLiteral("3"));
 }

@@ -11,3 +11,12 @@ inline const QString TMP_FOLDER_NAME = QStringLiteral("MvrTmp");
 // Returns the folder ending with "/", or empty when it is not the program's own or cannot be
 // made.
 QString renewTmpFolder(const QString &tmpRoot, const QString &folderName);
+
+// The same for a worker's own subfolder "MvrTmp/<worker>", with the same guards at both levels:
+// "MvrTmp" is made when missing, never emptied, and neither level may be a link.
+QString
+renewWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker);
+// Deletes a worker's subfolder with everything in it, under the same guards.
+void removeWorkerTmpFolder(const QString &tmpRoot,
+                           const QString &folderName,
+                           const QString &worker);

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,39 @@ TEST(TmpFolder, NothingElseIsEverDeleted)
     EXPECT_TRUE(QFile::exists(root.filePath(u"keep.jpg"_s)));
     EXPECT_TRUE(QFile::exists(root.filePath(u"Other/keep.jpg"_s)));
     EXPECT_TRUE(QFile::exists(root.filePath(u"MvrTmp"_s)));
+}
+
+TEST(TmpFolder, WorkerSubfolderStaysInsideTheProgramsOwnFolder)
+{
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    const QString tmpRoot = root.path() + u'/';
+    QDir(elsewhere.path()).mkpath(u"3"_s);
+    touch(elsewhere.filePath(u"3/user file.txt"_s));
+
+    // "MvrTmp" is made when missing; only the worker's subfolder is emptied.
+    EXPECT_EQ(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s),
+              root.path() + u"/MvrTmp/3/"_s);
+    touch(root.filePath(u"MvrTmp/3/000001.jpg"_s));
+    touch(root.filePath(u"MvrTmp/000001.jpg"_s));
+    EXPECT_EQ(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s),
+              root.path() + u"/MvrTmp/3/"_s);
+    EXPECT_FALSE(QFile::exists(root.filePath(u"MvrTmp/3/000001.jpg"_s)));
+    EXPECT_TRUE(QFile::exists(root.filePath(u"MvrTmp/000001.jpg"_s)));
+    removeWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s);
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(u"MvrTmp/3"_s)));
+    EXPECT_TRUE(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u".."_s).isEmpty());
+    EXPECT_TRUE(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"../MvrTmp"_s).isEmpty());
+
+    // Links at either level lead elsewhere: nothing there is emptied or removed.
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u"3"_s), root.filePath(u"MvrTmp/3"_s)));
+    EXPECT_TRUE(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s).isEmpty());
+    removeWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s);
+    ASSERT_TRUE(QDir(root.filePath(u"MvrTmp"_s)).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath(u"MvrTmp"_s)));
+    EXPECT_TRUE(renewWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s).isEmpty());
+    removeWorkerTmpFolder(tmpRoot, TMP_FOLDER_NAME, u"3"_s);
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(u"3/user file.txt"_s)));
 }
 
 } // namespace
