@@ -23,10 +23,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The character a key press types, or a null character for keys that type none (arrows,
-// Delete, focus moves), which no key handler sees.
+// Delete, focus moves), which no key handler sees. X11 gives Delete the text DEL.
 QChar typedCharacter(const QKeyEvent *key)
 {
-    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+        || key->key() == Qt::Key_Delete)
         return {};
     return key->text().at(0);
 }

@@ -66,6 +66,26 @@ TEST_F(ValidationTest, SizeBoxLetsThroughOnlyDigitsAndSmallX)
     EXPECT_EQ(ui().CmbSize->currentText(), QStringLiteral("64x48"));
 }
 
+// The Delete key types no character: it deletes in both boxes without a beep, although X11
+// hands it over with the text DEL (127).
+TEST_F(ValidationTest, DeleteKeyDeletesWithoutBeepInTheFilteredBoxes)
+{
+    ui().CmbSize->setEditText(QStringLiteral("960x540"));
+    ui().TMax->setText(QStringLiteral("1000"));
+    for (QWidget *box :
+         { static_cast<QWidget *>(ui().CmbSize), static_cast<QWidget *>(ui().TMax) }) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Home);
+        const int before = m_dialogs.beeps();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QApplication::sendEvent(box, &press);
+        EXPECT_EQ(m_dialogs.beeps() - before, 0);
+    }
+    EXPECT_EQ(ui().CmbSize->currentText(), QStringLiteral("60x540"));
+    EXPECT_EQ(ui().TMax->text(), QStringLiteral("000"));
+}
+
 TEST_F(ValidationTest, SizeBoxEvensItsPartsOrRefusesWhenLeft)
 {
     struct Case
