@@ -96,11 +96,14 @@ bool isTruncatedBmp(const Bytes &b)
         bitsPerPixel = b.littleEndian16(28);
         compression = b.littleEndian32(30);
     }
-    // Uncompressed rows (plain or bit fields); compressed data states its size.
-    std::int64_t dataSize = b.littleEndian32(34);
+    // Uncompressed rows (plain or bit fields); compressed data states its size (a field that
+    // the short OS/2 header does not have).
+    std::int64_t dataSize = 0;
     if (headerSize == 12 || compression == 0 || compression == 3) {
         const std::int64_t stride = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
         dataSize = stride * std::abs(height);
+    } else {
+        dataSize = b.littleEndian32(34);
     }
     return dataOffset + dataSize > b.size();
 }
