@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "focusguard.h"
 #include "imagewizard.h"
 #include "optionrules.h"
 #include "processes.h"
@@ -106,6 +107,17 @@ void FMovarin::installEventFilters()
     for (QObject *o : std::initializer_list<QObject *> {
              m_ui.CmbSize, m_ui.TMax, m_ui.TTime, m_ui.List1->viewport(), m_ui.Label11 })
         o->installEventFilter(this);
+    // A click or a shortcut elsewhere validates first (a shortcut does not move the focus), and
+    // does not go through while the size is refused.
+    new FocusGuard(m_ui.CmbSize, [this] {
+        bool cancel = false;
+        CmbSize_Validate(cancel);
+        return !cancel;
+    });
+    new FocusGuard(m_ui.TMax, [this] {
+        TMax_Validate();
+        return true;
+    });
 }
 
 bool FMovarin::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "mainwindowfixture.h"
 
@@ -162,6 +163,64 @@ TEST_F(ValidationTest, ClipLengthIsHeldWithinOneToHundredTwenty)
         EXPECT_FALSE(focusStaysAfterLeaving(ui().TTime));
         EXPECT_EQ(ui().TTime->text(), QString::fromUtf8(c.after));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A click or the shortcut of the Do button while the size box holds a refused size: the size is
+// replaced, the focus stays and the button does nothing. A size that passes lets it act.
+TEST_F(ValidationTest, RefusedSizeKeepsTheButtonPressedFromActing)
+{
+    const QString refusal = QStringLiteral("3个文件列表都必须存在至少1个文件方能继续执行！\r\n"
+                                           "请更改源目录，或者往指定目录如存入目标文件。");
+    struct Case
+    {
+        const char *text;
+        bool shortcut;
+        const char *after;
+        bool acts;
+    };
+    const Case cases[] = {
+        { "x540", false, "960x540", false },
+        { "x540", true, "960x540", false },
+        { "961x540", false, "962x540", true },
+        { "961x540", true, "962x540", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.shortcut ? " shortcut" : " click"));
+        m_dialogs.clear();
+        ui().CmbSize->setEditText(QString::fromUtf8(c.text));
+        ui().CmbSize->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ui().CmbSize->hasFocus(); }, 2000));
+        if (c.shortcut) {
+            QTest::keyClick(ui().CmbSize, Qt::Key_D, Qt::AltModifier);
+        } else {
+            // Through the window, as the display server delivers a click.
+            const QPoint at = ui().CmdDo->mapTo(m_form.get(), ui().CmdDo->rect().center());
+            QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QTest::qWait(200);
+        EXPECT_EQ(ui().CmbSize->currentText(), QString::fromUtf8(c.after));
+        if (!c.acts) {
+            EXPECT_TRUE(ui().CmbSize->hasFocus());
+        }
+        EXPECT_EQ(m_dialogs.messageTexts().contains(refusal), c.acts);
+    }
+}
+
+// The Do button's shortcut leaves the focus where it is; the run limit is held within its range
+// before the button acts all the same.
+TEST_F(ValidationTest, RunLimitIsHeldWithinRangeBeforeTheDoShortcutActs)
+{
+    ui().TMax->setText(QStringLiteral("5000"));
+    ui().TMax->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ui().TMax->hasFocus(); }, 2000));
+    QTest::keyClick(ui().TMax, Qt::Key_D, Qt::AltModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(ui().TMax->text(), QStringLiteral("1000"));
+    EXPECT_EQ(m_dialogs.messageTexts().size(), 1);
 }
 
 } // namespace
