@@ -19,6 +19,7 @@ struct BoxSeen
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QStringList captions; // sorted
 };
 
 TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
@@ -33,6 +34,7 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
         QMessageBox::StandardButton defaultButton;
         QMessageBox::StandardButton clicked; // NoButton: Escape
         Answer answer;
+        const char *captions; // sorted, joined by "|"
     };
     const Case cases[] = {
         { "ok",
@@ -42,7 +44,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Critical,
           QMessageBox::Ok,
           QMessageBox::Ok,
-          Answer::Ok },
+          Answer::Ok,
+          "确定" },
         { "yes no, no clicked",
           MessageIcon::Exclamation,
           MessageButtons::YesNo,
@@ -50,7 +53,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Warning,
           QMessageBox::Yes,
           QMessageBox::No,
-          Answer::No },
+          Answer::No,
+          "否(&N)|是(&Y)" },
         { "ok cancel, escape",
           MessageIcon::Information,
           MessageButtons::OkCancel,
@@ -58,7 +62,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Information,
           QMessageBox::Ok,
           QMessageBox::NoButton,
-          Answer::Cancel },
+          Answer::Cancel,
+          "取消|确定" },
         { "retry cancel, retry by default",
           MessageIcon::Exclamation,
           MessageButtons::RetryCancel,
@@ -66,7 +71,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Warning,
           QMessageBox::Retry,
           QMessageBox::Retry,
-          Answer::Retry },
+          Answer::Retry,
+          "取消|重试(&R)" },
         { "yes no, escape",
           MessageIcon::Question,
           MessageButtons::YesNo,
@@ -74,7 +80,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Question,
           QMessageBox::Yes,
           QMessageBox::NoButton,
-          Answer::No },
+          Answer::No,
+          "否(&N)|是(&Y)" },
     };
     QtDialogs dialogs;
     for (const Case &c : cases) {
@@ -90,6 +97,9 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
             seen.title = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
+            for (const QAbstractButton *b : box->buttons())
+                seen.captions.append(b->text());
+            seen.captions.sort();
             if (box->defaultButton())
                 seen.defaultButton = box->standardButton(box->defaultButton());
             if (c.clicked == QMessageBox::NoButton)
@@ -109,6 +119,8 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
         EXPECT_EQ(seen.text, QStringLiteral("原因！\n建议。"));
         EXPECT_EQ(seen.icon, c.boxIcon);
         EXPECT_EQ(seen.defaultButton, c.defaultButton);
+        // The buttons are captioned in the language of the texts they answer.
+        EXPECT_EQ(seen.captions.join(u'|'), QString::fromUtf8(c.captions));
     }
 }
 

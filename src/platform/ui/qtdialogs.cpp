@@ -1,5 +1,6 @@
 #include "qtdialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -59,6 +60,24 @@ QMessageBox::StandardButton standardButton(Answer answer)
     return QMessageBox::Ok;
 }
 
+// The captions the system's own message boxes give their buttons in Chinese.
+QString caption(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return u"确定"_s;
+    case Answer::Cancel:
+        return u"取消"_s;
+    case Answer::Yes:
+        return u"是(&Y)"_s;
+    case Answer::No:
+        return u"否(&N)"_s;
+    case Answer::Retry:
+        return u"重试(&R)"_s;
+    }
+    return {};
+}
+
 } // namespace
 
 Answer QtDialogs::message(const MessageRequest &request)
@@ -73,6 +92,8 @@ Answer QtDialogs::message(const MessageRequest &request)
     text.replace(u"\r\n"_s, u"\n"_s);
     QMessageBox box(boxIcon(request.icon), request.title, text, buttons);
     box.setTextFormat(Qt::PlainText);
+    for (Answer a : answers)
+        box.button(standardButton(a))->setText(caption(a));
     if (answers.contains(request.defaultAnswer))
         box.setDefaultButton(standardButton(request.defaultAnswer));
     const int chosen = box.exec();
