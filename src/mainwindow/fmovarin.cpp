@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,12 @@ bool FMovarin::eventFilter(QObject *watched, QEvent *event)
             return !TMax_KeyPress(c);
         break;
     }
+    case QEvent::InputMethod:
+        // Text composed by an input method (full-width digits, Chinese characters) comes as one
+        // committed string instead of key presses.
+        if (watched == m_ui.CmbSize || watched == m_ui.TMax)
+            return !commitPassesKeyRules(watched, static_cast<QInputMethodEvent *>(event));
+        break;
     case QEvent::FocusOut:
         if (!leavesForAnotherControl(static_cast<QFocusEvent *>(event)))
             break;
@@ -159,6 +167,24 @@ bool FMovarin::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Each committed character meets the box's key handler as a typed one does. When one is
+// refused, only the passing characters are committed.
+bool FMovarin::commitPassesKeyRules(QObject *box, const QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    QString passed;
+    for (const QChar c : commit) {
+        if (box == m_ui.CmbSize ? CmbSize_KeyPress(c) : TMax_KeyPress(c))
+            passed += c;
+    }
+    if (passed == commit)
+        return true;
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(passed, event->replacementStart(), event->replacementLength());
+    QCoreApplication::sendEvent(box, &replaced);
+    return false;
 }
 
 void FMovarin::applyControlStates()

@@ -10,6 +10,7 @@
 #include "runoptionsreader.h"
 
 class FileList;
+class QInputMethodEvent;
 class QLabel;
 class QListWidget;
 class QLockFile;
@@ -112,6 +113,7 @@ private:
                             const QString &overlapMessage,
                             QString &folder);
     void removeCurrentEntry(QListWidget *pick, QLabel *count);
+    bool commitPassesKeyRules(QObject *box, const QInputMethodEvent *event);
     bool refuseSecondInstance();
     void settleFolders();
     void CheckForUpdate();

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,6 +86,38 @@ TEST_F(ValidationTest, DeleteKeyDeletesWithoutBeepInTheFilteredBoxes)
     }
     EXPECT_EQ(ui().CmbSize->currentText(), QStringLiteral("60x540"));
     EXPECT_EQ(ui().TMax->text(), QStringLiteral("000"));
+}
+
+// An input method commits composed text in one piece: full-width digits and Chinese characters
+// are refused there as when typed.
+TEST_F(ValidationTest, TextFromAnInputMethodMeetsTheKeyRules)
+{
+    struct Case
+    {
+        QWidget *box;
+        const char *committed;
+        const char *text;
+        int beeps;
+    };
+    const Case cases[] = {
+        { ui().TMax, "１２a3", "3", 3 },
+        { ui().TMax, "45", "45", 0 },
+        { ui().CmbSize, "960想x", "960x", 1 },
+        { ui().CmbSize, "ｘ540", "540", 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.committed);
+        ui().TMax->clear();
+        ui().CmbSize->setEditText(QString());
+        c.box->setFocus(Qt::TabFocusReason);
+        const int before = m_dialogs.beeps();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.committed));
+        QApplication::sendEvent(c.box, &commit);
+        EXPECT_EQ(m_dialogs.beeps() - before, c.beeps);
+        const QString text = c.box == ui().TMax ? ui().TMax->text() : ui().CmbSize->currentText();
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(ValidationTest, SizeBoxEvensItsPartsOrRefusesWhenLeft)
