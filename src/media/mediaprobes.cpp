@@ -1,5 +1,7 @@
 #include "mediaprobes.h"
 
+#include <utility>
+
 #include "mediainfofile.h"
 #include "mediavalues.h"
 
@@ -61,6 +63,10 @@ std::optional<VideoFacts> readVideoFacts(const QString &path)
     VideoFacts facts;
     facts.width = int(*width);
     facts.height = int(*height);
+    // A phone turned sideways stores its picture lying down with a rotation tag; the encoder
+    // hands out its frames upright, so that is the size the video shows and is cut into.
+    if (turnsSideways(media.field(Stream::Video, 0, u"Rotation"_s)))
+        std::swap(facts.width, facts.height);
     facts.frameRate = firstFrameRate(media);
     facts.bitRateKbps = videoBitRate(media);
     return facts;

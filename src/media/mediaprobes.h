@@ -10,8 +10,9 @@
 // unreadable or has no audio stream with a length.
 double GetAudioDuration(const QString &path);
 
-// Width and height of the first video stream as digit texts ("1920", "1080"). Both stay as
-// they were when the file has no video stream with a size.
+// Width and height of the first video stream as digit texts ("1920", "1080"), as it shows: a
+// stream whose rotation tag turns it sideways gives its height as width. Both stay as they were
+// when the file has no video stream with a size.
 void GetVideoSize(const QString &path, QString &width, QString &height);
 
 // Video bit rate in kb/s (0 when unknown). frameRate gets the whole frame rate, halves to

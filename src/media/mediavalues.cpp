@@ -73,3 +73,13 @@ int kilobitsPerSecond(qint64 bitsPerSecond)
     const qint64 kilobits = nearestEven(double(bitsPerSecond) / 1000.0);
     return int(qMin<qint64>(kilobits, std::numeric_limits<int>::max()));
 }
+
+bool turnsSideways(const QString &rotationDegrees)
+{
+    bool ok = false;
+    const double degrees = rotationDegrees.trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    const double quarters = std::round(degrees / 90.0);
+    return std::abs(degrees - quarters * 90.0) < 1.0 && std::fmod(std::abs(quarters), 2.0) == 1.0;
+}

@@ -35,3 +35,7 @@ std::optional<qint64> videoBitsPerSecond(const BitRateFields &fields);
 
 // bit/s as kb/s, rounded halves to even and capped at the largest int.
 int kilobitsPerSecond(qint64 bitsPerSecond);
+
+// Whether a video's rotation tag ("90.000", "270.000", "-90") turns it by a quarter or three
+// quarters, so that it shows with width and height exchanged.
+bool turnsSideways(const QString &rotationDegrees);

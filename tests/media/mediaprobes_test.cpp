@@ -116,6 +116,36 @@ TEST_F(MediaProbes, VideoSizeAndFrameRate)
     }
 }
 
+// A video stored lying down with a rotation tag, as phones write it: the size is the one of the
+// upright frames the encoder cuts it into, which the merge mode's clip must match.
+TEST_F(MediaProbes, RotatedVideoGivesTheSizeItsFramesHave)
+{
+    const QString lying = path(u"lying.mp4"_s);
+    ASSERT_TRUE(testmedia::makeVideo(lying, 1.0, 320, 180, 25));
+    for (const int rotation : { 0, 90, 180, 270 }) {
+        SCOPED_TRACE(rotation);
+        const QString phone = path(u"phone %1.mp4"_s.arg(rotation));
+        ASSERT_TRUE(testmedia::runEncoder({ u"-i"_s,
+                                            lying,
+                                            u"-c"_s,
+                                            u"copy"_s,
+                                            u"-metadata:s:v:0"_s,
+                                            u"rotate=%1"_s.arg(rotation),
+                                            phone }));
+        const QString frame = path(u"frame %1.jpg"_s.arg(rotation));
+        ASSERT_TRUE(testmedia::runEncoder({ u"-i"_s, phone, u"-frames:v"_s, u"1"_s, frame }));
+        const testmedia::Probe upright = testmedia::probe(frame);
+        ASSERT_TRUE(upright.ok);
+
+        QString width;
+        QString height;
+        GetVideoSize(phone, width, height);
+        EXPECT_EQ(width.toInt(), upright.width);
+        EXPECT_EQ(height.toInt(), upright.height);
+        EXPECT_EQ(width.toInt(), rotation % 180 == 0 ? 320 : 180);
+    }
+}
+
 TEST_F(MediaProbes, VideoBitRateInKilobits)
 {
     struct Case
