@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "audiocodecoption.h"
 #include "encoderarguments.h"
 #include "encoderrun.h"
 #include "framebudget.h"
@@ -169,7 +170,8 @@ VideoOutcome MakeOneVideo(RunHost &host,
                                        chooseFramePattern(environment.tmpRoot),
                                        plan.outputPath,
                                        0,
-                                       0));
+                                       0,
+                                       audioCodecOptionFor(plan.audioPath, request.outputType)));
     WaitForEncoder(
         encoder,
         [&host](const QString &text) { host.setStatus(text); },

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include "audiocodecoption.h"
 #include "encoderarguments.h"
 #include "fileops.h"
 #include "framebudget.h"
@@ -57,9 +58,10 @@ void encode(const WorkerFiles &files,
             const QString &audioPath,
             const QString &outputPath)
 {
+    const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(outputPath).suffix());
     const QString arguments = line.compress
-        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, outputPath)
-        : workerVideoArguments(line.tmpRoot, worker, audioPath, outputPath);
+        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, outputPath, audioCodec)
+        : workerVideoArguments(line.tmpRoot, worker, audioPath, outputPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     WaitSeconds(2);
     const QString encoderName = QFileInfo(files.encoder).fileName();

@@ -226,8 +226,20 @@ TEST_F(RunDriverFixture, UnreadablePictureIsReplacedByAnother)
     expectVideos(3, audioLengths(), true);
 }
 
-// Neither a file that is no audio nor an encoder that cannot put the audio into the container
-// leaves a file named like a video; the run still ends after its attempts.
+// A WAV file of one second whose format tag names a coding no decoder knows: MediaInfo gives
+// its length, the encoder cannot read it.
+void writeUnknownCoding(const QString &path)
+{
+    ASSERT_TRUE(testmedia::makeAudio(path, 1.0));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.read(16).mid(12), QByteArray("fmt "));
+    ASSERT_TRUE(file.seek(20));
+    ASSERT_EQ(file.write("\x34\x12", 2), 2);
+}
+
+// Neither a file that is no audio, nor MIDI (no length to read), nor audio the encoder cannot
+// decode leaves a file named like a video; the run still ends after its attempts.
 TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
 {
     struct Case
@@ -237,13 +249,16 @@ TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
         const char *type;
     };
     for (const Case c : { Case { "not audio", "not audio.mp3", "mp4" },
-                          Case { "PCM cannot be copied into mp4", "pcm.wav", "mp4" } }) {
+                          Case { "MIDI", "tune.mid", "avi" },
+                          Case { "a coding no decoder knows", "odd.wav", "mp4" } }) {
         SCOPED_TRACE(c.name);
         host.lists.audio = { QString::fromUtf8(c.audio) };
         host.lists.audioFiles = host.lists.audio;
         const QString audio = host.options.audioDir + host.lists.audio.first();
         if (audio.endsWith(u".wav"_s))
-            ASSERT_TRUE(testmedia::makeAudio(audio, 1.0));
+            writeUnknownCoding(audio);
+        else if (audio.endsWith(u".mid"_s))
+            ASSERT_TRUE(testmedia::makeMidi(audio));
         else
             writeJunk(audio);
         host.options.outputType = QString::fromUtf8(c.type);
