@@ -97,7 +97,8 @@ bool JoinClipWithMain(const MergeClip &clip,
                       const RunEnvironment &environment,
                       int &videosMade,
                       const std::function<void(const QString &)> &status,
-                      const std::function<void()> &pump)
+                      const std::function<void()> &pump,
+                      const std::function<bool()> &closing)
 {
     const RunCounts counts { videosMade, options.limitRun, options.runLimitText };
     const auto report = [&](const QString &text) {
@@ -120,7 +121,9 @@ bool JoinClipWithMain(const MergeClip &clip,
     // Every path of the list is absolute, which the demuxer's safe mode refuses.
     StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *output));
     waitForJoin(encoder, *output, counts, status, pump);
-    if (QFileInfo(*output).size() <= 0 || !readVideoFacts(*output)) {
+    // A close ends the encoder by name: what it wrote up to then may still read as a video.
+    const bool cutShort = closing && closing();
+    if (cutShort || QFileInfo(*output).size() <= 0 || !readVideoFacts(*output)) {
         releaseOutputReservation(*output);
         report(joinFailedText(clip, counts));
         return false;

@@ -22,11 +22,13 @@ QString skippedJoinText(const MergeClip &clip, const RunCounts &counts);
 // Joins the pieces of clip, without encoding them again, into a new file of the output folder
 // named after the count (never over an existing file), shows the growing size while the
 // encoder runs, letting events run through pump, and counts the video in videosMade. A video whose
-// pieces are missing, or whose join leaves no output, is neither joined nor counted; the status
-// line says so and nothing is left in the output folder. True when joined.
+// pieces are missing, whose join leaves no output, or whose join the window's close cut short
+// (closing() true after the wait) is neither joined nor counted; the status line says so and
+// nothing is left in the output folder. True when joined.
 bool JoinClipWithMain(const MergeClip &clip,
                       const RunOptions &options,
                       const RunEnvironment &environment,
                       int &videosMade,
                       const std::function<void(const QString &)> &status,
-                      const std::function<void()> &pump = {});
+                      const std::function<void()> &pump = {},
+                      const std::function<bool()> &closing = {});

@@ -56,7 +56,7 @@ VideoOutcome encodeMergePieces(RunHost &host,
     return closing() ? VideoOutcome::Aborted : VideoOutcome::Made;
 }
 
-bool joinMergedVideo(RunHost &host, const MergeClip &merge)
+bool joinMergedVideo(RunHost &host, const MergeClip &merge, const std::function<bool()> &closing)
 {
     const RunOptions options = host.runOptions();
     int made = host.videosMade();
@@ -66,7 +66,8 @@ bool joinMergedVideo(RunHost &host, const MergeClip &merge)
         host.runEnvironment(),
         made,
         [&host](const QString &text) { host.setStatus(text); },
-        [&host] { host.pumpEvents(); });
+        [&host] { host.pumpEvents(); },
+        closing);
     host.setVideosMade(made);
     return joined;
 }

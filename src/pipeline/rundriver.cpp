@@ -104,7 +104,7 @@ void RunDriver::makeVideos()
             || m_closing)
             return;
         // A skipped join leaves its reason in the status line.
-        const bool joined = !merge || joinMergedVideo(m_host, *merge);
+        const bool joined = !merge || joinMergedVideo(m_host, *merge, closing);
         if (m_closing)
             return;
         if (joined)

@@ -63,7 +63,10 @@ struct MergeFixture : testing::Test
     }
 
     // MakeOneVideo's merge steps and the run driver's join, for one main video.
-    bool mergeAndJoin(MergeClip &clip, const QString &mainVideo, int digits = 6)
+    bool mergeAndJoin(MergeClip &clip,
+                      const QString &mainVideo,
+                      int digits = 6,
+                      const std::function<bool()> &closing = {})
     {
         const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
         const QString tmpFolder = renewTmpFolder(environment.tmpRoot, TMP_FOLDER_NAME);
@@ -78,7 +81,13 @@ struct MergeFixture : testing::Test
                 WaitForEncoder(encoder, {}, { options.limitRun, made, {}, clip.sizeFiles() });
         }
         return JoinClipWithMain(
-            clip, options, environment, made, [this](const QString &text) { status = text; });
+            clip,
+            options,
+            environment,
+            made,
+            [this](const QString &text) { status = text; },
+            {},
+            closing);
     }
 
     QStringList outputs() const
@@ -252,6 +261,19 @@ TEST_F(MergeFixture, JoinNeverOverwritesAnEarlierVideo)
     EXPECT_EQ(file.readAll(), QByteArray("an earlier run's video"));
     ASSERT_EQ(outputs().size(), 2);
     EXPECT_NEAR(testmedia::probe(options.outputDir + outputs().last()).duration, 3, 0.15);
+}
+
+// A join that the window's close cut short is neither kept nor counted, even where what the
+// encoder wrote up to then still reads as a video.
+TEST_F(MergeFixture, JoinCutShortByClosingIsNotKept)
+{
+    options.outputType = u"flv"_s;
+    const QString main = media(u"main.mp4"_s);
+    ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
+    MergeClip clip(options, environment);
+    EXPECT_FALSE(mergeAndJoin(clip, main, 6, [] { return true; }));
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(outputs().isEmpty());
 }
 
 // A main video above 32767 kb/s keeps its bit rate, and its clip is encoded with it.
