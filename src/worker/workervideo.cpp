@@ -16,6 +16,7 @@
 #include "runoptions.h"
 #include "pump.h"
 #include "shellstart.h"
+#include "tmpfolder.h"
 #include "workercommandline.h"
 #include "workersources.h"
 
@@ -192,13 +193,16 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const FrameBudget budget = frameBudget(duration, request.picturesPerVideo + 1);
 
     const WorkerFiles files = workerFiles(line, request);
-    const QString frameFolder = files.frameFolder.chopped(1);
-    (void)ShellFileOperation(frameFolder, QString(), u"3"_s);
-    (void)makeSureDirectoryPathExists(files.frameFolder);
+    // Deleted and written only as the worker's own subfolder of a real "MvrTmp": through a link
+    // the deletion would reach a folder of the user's.
+    const bool ownFolder
+        = !renewWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, request.worker).isEmpty();
     const int requiredIndex
         = workerRequiredIndex(request.requiredPosition, request.picturesPerVideo);
-    const int lastFrame = writeWorkerFrames(
-        row, budget, width, height, files, replacement(row, requiredIndex, sources, line));
+    const int lastFrame = ownFolder
+        ? writeWorkerFrames(
+            row, budget, width, height, files, replacement(row, requiredIndex, sources, line))
+        : 0;
     // A sequence with a gap would show the wrong pictures or stop short: no video of it.
     if (lastFrame > 0) {
         const QString outputPath
@@ -207,6 +211,6 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
         if (!outputPath.isEmpty())
             encode(files, line, request.worker.toInt(), audioPath, outputPath);
     }
-    (void)ShellFileOperation(frameFolder, QString(), u"3"_s);
+    removeWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, request.worker);
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "workerdispatch.h"
@@ -87,6 +88,24 @@ TEST_F(WorkerLoopTest, StopFileBeforeTheStartStillGivesOneVideo)
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->videosMade, 1);
     EXPECT_EQ(outputs().size(), 1);
+}
+
+// "MvrTmp" as a link into a folder of the user's that holds a folder named like the worker: the
+// worker neither empties nor removes it, and makes no video.
+TEST_F(WorkerLoopTest, LinkedTemporaryFolderLeadsNothingAstray)
+{
+    QTemporaryDir users;
+    ASSERT_TRUE(QDir(users.path()).mkpath(u"8"_s));
+    QFile kept(users.filePath(u"8/user file.txt"_s));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    ASSERT_TRUE(QFile::link(users.path(), environment.tmpRoot + u"MvrTmp"_s));
+
+    const Result<WorkerLoopOutcome> outcome = run(1, 1);
+
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(kept.exists());
+    EXPECT_TRUE(outputs().isEmpty());
 }
 
 TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
