@@ -57,6 +57,12 @@ bool copyEntry(const fs::path &source, const fs::path &destination)
     if (liesInside(destination, source) || !createParents(destination))
         return false;
     std::error_code ec;
+    // A link named as the source stands for the file it names; links inside a copied folder
+    // stay links, so the copy never reaches outside that folder.
+    if (fs::is_symlink(source, ec) && fs::is_regular_file(source, ec)) {
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    }
     fs::copy(source,
              destination,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing

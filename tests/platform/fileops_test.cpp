@@ -82,6 +82,18 @@ TEST_F(FileOps, CopyAndMoveIntoFoldersAndOntoNames)
     EXPECT_FALSE(exists(u"src/a.txt"_s));
 }
 
+// The spare encoder is a link in the install folder; its copy must be the program itself, so
+// that it still runs when the link is relative or the install folder moves.
+TEST_F(FileOps, CopyOfALinkToAFileIsARealCopy)
+{
+    write(u"bin/encoder"_s, "program");
+    ASSERT_TRUE(QFile::link(u"bin/encoder"_s, path(u"spare.dll"_s)));
+    ASSERT_TRUE(QDir().mkpath(path(u"data"_s)));
+    ASSERT_TRUE(ShellFileOperation(path(u"spare.dll"_s), path(u"data/Quorvel.exe"_s), u"2"_s));
+    EXPECT_FALSE(QFileInfo(path(u"data/Quorvel.exe"_s)).isSymLink());
+    EXPECT_EQ(read(u"data/Quorvel.exe"_s), "program");
+}
+
 TEST_F(FileOps, MoveMergesIntoAnExistingFolderOfTheSameName)
 {
     write(u"src/clips/1.mp4"_s, "1");
