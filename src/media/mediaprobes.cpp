@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QFileInfo>
+
 #include "mediainfofile.h"
 #include "mediavalues.h"
 
@@ -70,6 +72,13 @@ std::optional<VideoFacts> readVideoFacts(const QString &path)
     facts.frameRate = firstFrameRate(media);
     facts.bitRateKbps = videoBitRate(media);
     return facts;
+}
+
+bool isReadableVideo(const QString &path, bool withAudio)
+{
+    if (QFileInfo(path).size() <= 0 || !readVideoFacts(path))
+        return false;
+    return !withAudio || readAudioDuration(path).has_value();
 }
 
 AudioCodec audioCodecOf(const QString &path)

@@ -32,6 +32,10 @@ struct VideoFacts
 // nullopt when the file is missing, unreadable or has no video stream with a size.
 std::optional<VideoFacts> readVideoFacts(const QString &path);
 
+// Whether an encoder's output is a video: not empty, a video stream with a size and, when
+// withAudio, an audio stream with a length. An encoder that has ended proves neither.
+bool isReadableVideo(const QString &path, bool withAudio);
+
 // How the first audio stream is coded, in MediaInfo's names: format "MPEG Audio" with profile
 // "Layer 3" or "Layer 2", "AAC", "PCM", "ADPCM", "WMA", ... The profile is empty where the
 // library gives none; both are empty when the file is missing, unreadable or has no audio stream.

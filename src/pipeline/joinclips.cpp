@@ -123,7 +123,7 @@ bool JoinClipWithMain(const MergeClip &clip,
     waitForJoin(encoder, *output, counts, status, pump);
     // A close ends the encoder by name: what it wrote up to then may still read as a video.
     const bool cutShort = closing && closing();
-    if (cutShort || QFileInfo(*output).size() <= 0 || !readVideoFacts(*output)) {
+    if (cutShort || !isReadableVideo(*output, false)) {
         releaseOutputReservation(*output);
         report(joinFailedText(clip, counts));
         return false;

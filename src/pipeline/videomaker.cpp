@@ -1,7 +1,5 @@
 #include "videomaker.h"
 
-#include <QFileInfo>
-
 #include "audiocodecoption.h"
 #include "encoderarguments.h"
 #include "encoderrun.h"
@@ -59,15 +57,6 @@ private:
 RunCounts runCounts(const RunHost &host, const RunOptions &options)
 {
     return { host.videosMade(), options.limitRun, options.runLimitText };
-}
-
-// A finished child proves nothing: the output must hold a video stream the probe can read, and
-// the audio stream when the video carries one.
-bool isReadableVideo(const QString &path, bool withAudio)
-{
-    if (QFileInfo(path).size() <= 0 || !readVideoFacts(path))
-        return false;
-    return !withAudio || readAudioDuration(path).has_value();
 }
 
 } // namespace

@@ -47,11 +47,6 @@ FrameComposer::Replace replacement(const QStringList &row,
     };
 }
 
-bool holdsVideoWithAudio(const QString &path)
-{
-    return QFileInfo(path).size() > 0 && readVideoFacts(path) && readAudioDuration(path);
-}
-
 // Runs the worker's own encoder copy on the frames and waits until it has ended.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
@@ -70,7 +65,7 @@ void encode(const WorkerFiles &files,
         waitMilliseconds(POLL_MS);
     // A finished encoder proves nothing: an empty reservation or a cut or broken file must not
     // pass for a video.
-    if (!holdsVideoWithAudio(outputPath))
+    if (!isReadableVideo(outputPath, true))
         releaseOutputReservation(outputPath);
 }
 
