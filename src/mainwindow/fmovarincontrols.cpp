@@ -11,14 +11,13 @@
 #include <QTimer>
 
 #include "filelist.h"
+#include "sourcepatterns.h"
 #include "updown.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString PICTURE_PATTERN = QStringLiteral("*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp;*.gif");
-const QString AUDIO_PATTERN = QStringLiteral("*.mp3;*.mp2;*.wma;*.mid;*.wav;*.m4a;*.acc");
 const QString LIST_TOOLTIP = QStringLiteral("双击删除选中的记录");
 const QColor GO_COLOUR(90, 200, 90);
 const QColor STOP_COLOUR(230, 80, 80);
@@ -272,9 +271,9 @@ void createLists(QWidget *form, FMovarinControls &c)
     c.ListM = pickList(form, u"ListM"_s, 120, 3135);
     c.ListN = pickList(form, u"ListN"_s, 3240, 3615);
     c.ListA = pickList(form, u"ListA"_s, 6840, 3375);
-    c.File1 = new FileList(u"File1"_s, PICTURE_PATTERN, form);
-    c.File2 = new FileList(u"File2"_s, PICTURE_PATTERN, form);
-    c.File3 = new FileList(u"File3"_s, AUDIO_PATTERN, form);
+    c.File1 = new FileList(u"File1"_s, PICTURE_PATTERNS, form);
+    c.File2 = new FileList(u"File2"_s, PICTURE_PATTERNS, form);
+    c.File3 = new FileList(u"File3"_s, AUDIO_PATTERNS, form);
 
     c.Label14 = label(form, u"Label14"_s, u"主视频列表："_s, { 10440, 120, 1095, 255 });
     c.LMain = label(form, u"LMain"_s, u"0"_s, { 11640, 120, 1095, 255 });

@@ -4,14 +4,12 @@
 #include <QFileInfo>
 
 #include "fileops.h"
+#include "sourcepatterns.h"
 #include "workercommandline.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString PICTURE_PATTERNS = u"*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp;*.gif"_s;
-const QString AUDIO_PATTERNS = u"*.mp3;*.mp2;*.wma;*.mid;*.wav;*.m4a;*.acc"_s;
 
 Result<QStringList> listFolder(const QString &folder, const QString &patterns)
 {
