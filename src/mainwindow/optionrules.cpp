@@ -16,6 +16,8 @@ constexpr char16_t BACKSPACE = 8;
 constexpr int RUN_LIMIT_MAXIMUM = 3000;
 constexpr int RUN_LIMIT_RESET = 1000;
 constexpr int CLIP_SECONDS_MAXIMUM = 120;
+// Frames beyond this are more than the encoder takes and more memory than a frame should need.
+constexpr qint64 FRAME_SIDE_MAXIMUM = 8192;
 
 // A size part read as a whole number (halves to even); nullopt when it is no number or does
 // not fit 32 bits.
@@ -50,7 +52,8 @@ std::optional<QString> validatedOutputSize(const QString &text)
     QStringList parts = text.split(u'x');
     for (int i = 0; i < 2; ++i) {
         const std::optional<qint64> n = wholeNumber(parts.at(i));
-        if (!n)
+        // A side of no pixels, or one no encoder takes, could never make a video.
+        if (!n || *n < 1 || *n > FRAME_SIDE_MAXIMUM)
             return std::nullopt;
         if (*n % 2 != 0)
             parts[i] = QString::number(*n + 1);

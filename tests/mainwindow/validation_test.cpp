@@ -134,6 +134,9 @@ TEST_F(ValidationTest, SizeBoxEvensItsPartsOrRefusesWhenLeft)
         { "x540", "960x540", true },       { "960x", "960x540", true },
         { "960540", "960x540", true },     { "当前屏幕分辨率", "960x540", true },
         { "自定义", "960x540", true },     { "99999999999x540", "960x540", true },
+        { "0x540", "960x540", true },      { "960x00", "960x540", true },
+        { "8193x540", "960x540", true },   { "8192x4320", "8192x4320", false },
+        { "1x1", "2x2", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
