@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6opengl6-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6opengl6-dev libgl-dev
     ffmpeg libmediainfo-dev libcurl4-gnutls-dev libssl-dev libarchive-dev
     libx11-dev libxtst-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "fmovarin.h"
 #include "fmovarinrunhost.h"
@@ -8,6 +11,13 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The window speaks Chinese whatever the system's language; so do Qt's own dialogs.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China),
+                     QStringLiteral("qtbase"),
+                     QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     QtDialogs dialogs;
     Dialogs::install(&dialogs);
     FMovarin window;
