@@ -59,6 +59,12 @@ void MergeClip::startExtraction(const EncoderLocation &encoder)
         StartEncoder(encoder, audio);
 }
 
+void MergeClip::abandon(const EncoderLocation &encoder)
+{
+    if (m_failure == MergeFailure::ClipNotMade)
+        WaitForEncoder(encoder, {}, {});
+}
+
 bool MergeClip::startEncodes(const EncoderLocation &encoder)
 {
     if (m_failure != MergeFailure::ClipNotMade)

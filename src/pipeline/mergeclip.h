@@ -36,6 +36,9 @@ public:
 
     // Starts writing the main video's frames and "Main.mp3" (the temporary folder exists).
     void startExtraction(const EncoderLocation &encoder);
+    // The video ends before its pieces are encoded: waits for the extraction, so that it never
+    // writes into the temporary folder of the next video.
+    void abandon(const EncoderLocation &encoder);
     // Waits for the extraction, then starts the clip, the main video's new copy and the tail.
     // False, with nothing started, when the extraction left no frames or no sound.
     bool startEncodes(const EncoderLocation &encoder);

@@ -43,8 +43,12 @@ VideoOutcome encodeMergePieces(RunHost &host,
                                std::move(clipSettings),
                                host.zoomRect(),
                                mark,
-                               step))
-            return closing() ? VideoOutcome::Aborted : VideoOutcome::Failed;
+                               step)) {
+            if (closing())
+                return VideoOutcome::Aborted;
+            merge.abandon({ environment.encoderExe, environment.encoderDir });
+            return VideoOutcome::Failed;
+        }
     }
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     if (!merge.startEncodes(encoder))

@@ -139,8 +139,11 @@ VideoOutcome MakeOneVideo(RunHost &host,
         host.pumpEvents();
         return !closing();
     };
-    if (!composer.compose(plan, replace, step))
+    if (!composer.compose(plan, replace, step)) {
+        if (merge && !closing())
+            merge->abandon(encoder);
         return closing() ? VideoOutcome::Aborted : VideoOutcome::Failed;
+    }
     if (merge) {
         const auto mark = [&marks](const DrawnPicture &picture) { marks.mark(picture); };
         return encodeMergePieces(

@@ -1,4 +1,5 @@
 #include "mergeframes.h"
+#include "processes.h"
 #include "rundriver.h"
 #include "runfixture.h"
 #include "stopandclock.h"
@@ -163,6 +164,24 @@ TEST_F(MergeRunFixture, UnreadableMainVideoIsSkipped)
     EXPECT_TRUE(
         host.statuses.contains(u"状态：主视频尺寸无法读取，已跳过：不是 video.mp4；已制作：0/2"_s))
         << host.statuses.join(u'\n').toStdString();
+}
+
+// A video whose clip cannot be composed has already started its main video's extraction: that
+// encoder has ended before the run goes on, so it never writes into a later video's folder.
+TEST_F(MergeRunFixture, ExtractionEndsWithAVideoWhoseClipFails)
+{
+    host.lists.pictures.clear();
+    host.lists.pictureFiles.clear();
+    const QString junk = host.options.picDir + u"坏 broken.jpg"_s;
+    writeJunk(junk);
+    host.lists.pictures.append(junk);
+    host.lists.pictureFiles.append(u"坏 broken.jpg"_s);
+    host.options.runLimitText = u"1"_s;
+    addMainVideo({ u"long 主.mp4"_s, 320, 180, 25, true }, 3);
+    run();
+    EXPECT_FALSE(IsProcessRunning(host.environment.encoderExe));
+    EXPECT_TRUE(outputs().isEmpty());
+    EXPECT_EQ(host.made, 0);
 }
 
 // Without the shipped silent track the merge run is refused before anything is locked.
