@@ -11,6 +11,8 @@ namespace {
 
 constexpr qint64 chunkSize = 256 * 1024;
 constexpr size_t finishedBit = 0x08; // of MediaInfo_Open_Buffer_Continue's result
+// The library's own sampling: enough of a file to read what its header states.
+constexpr const wchar_t *DEFAULT_PARSE_SPEED = L"0.5";
 
 MediaInfo_stream_C streamKind(MediaInfoFile::Stream stream)
 {
@@ -33,7 +35,7 @@ void MediaInfoFile::HandleDeleter::operator()(void *handle) const
     MediaInfo_Delete(handle);
 }
 
-bool MediaInfoFile::open(const QString &path)
+bool MediaInfoFile::open(const QString &path, bool wholeFile)
 {
     if (path.isEmpty())
         return false;
@@ -42,6 +44,9 @@ bool MediaInfoFile::open(const QString &path)
         return false;
     m_handle.reset(MediaInfo_New());
     void *handle = m_handle.get();
+    // The library keeps this option for every handle that follows: set it back afterwards.
+    if (wholeFile)
+        MediaInfo_Option(handle, L"ParseSpeed", L"1");
     const qint64 size = file.size();
     MediaInfo_Open_Buffer_Init(handle, size, 0);
     QByteArray buffer(chunkSize, Qt::Uninitialized);
@@ -62,6 +67,8 @@ bool MediaInfoFile::open(const QString &path)
         }
     }
     MediaInfo_Open_Buffer_Finalize(handle);
+    if (wholeFile)
+        MediaInfo_Option(handle, L"ParseSpeed", DEFAULT_PARSE_SPEED);
     return true;
 }
 

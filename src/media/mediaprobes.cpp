@@ -42,15 +42,27 @@ std::optional<int> videoBitRate(const MediaInfoFile &media)
 
 } // namespace
 
-std::optional<double> readAudioDuration(const QString &path)
+namespace {
+
+std::optional<double> statedAudioDuration(const QString &path, bool wholeFile)
 {
     MediaInfoFile media;
-    if (!media.open(path) || media.count(Stream::Audio) == 0)
+    if (!media.open(path, wholeFile) || media.count(Stream::Audio) == 0)
         return std::nullopt;
     if (const auto seconds = secondsFromMilliseconds(media.field(Stream::Audio, 0, u"Duration"_s)))
         return seconds;
     // Some containers state the length only for the whole file.
     return secondsFromMilliseconds(media.field(Stream::General, 0, u"Duration"_s));
+}
+
+} // namespace
+
+std::optional<double> readAudioDuration(const QString &path)
+{
+    if (const auto seconds = statedAudioDuration(path, false))
+        return seconds;
+    // Raw AAC (".aac", ".acc") states no length: count it over the whole file.
+    return statedAudioDuration(path, true);
 }
 
 std::optional<VideoFacts> readVideoFacts(const QString &path)

@@ -70,12 +70,24 @@ TEST_F(MediaProbes, AudioDurationMatchesTheMadeLength)
         { u"tone.m4a"_s, 1.0 },
         { u"配音 文件 one.mp3"_s, 1.2 },
         { u"clip with sound.mp4"_s, 1.0 },
+        // Raw AAC states no length; the probe counts it.
+        { u"raw aac.acc"_s, 2.0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString file = path(c.name);
         if (c.name.endsWith(u".mp4"_s))
             ASSERT_TRUE(testmedia::makeVideo(file, c.seconds, 64, 36, 25));
+        else if (c.name.endsWith(u".acc"_s))
+            ASSERT_TRUE(testmedia::runEncoder({ u"-f"_s,
+                                                u"lavfi"_s,
+                                                u"-i"_s,
+                                                u"sine=duration=%1"_s.arg(c.seconds),
+                                                u"-c:a"_s,
+                                                u"aac"_s,
+                                                u"-f"_s,
+                                                u"adts"_s,
+                                                file }));
         else
             ASSERT_TRUE(testmedia::makeAudio(file, c.seconds));
         const double duration = GetAudioDuration(file);
