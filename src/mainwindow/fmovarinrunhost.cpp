@@ -104,6 +104,11 @@ bool FMovarinRun::stopRequested() const
     return m_form.stopRequested();
 }
 
+bool FMovarinRun::closeConfirmed() const
+{
+    return m_form.closeConfirmed();
+}
+
 void FMovarinRun::setStopRequested(bool requested)
 {
     m_form.setStopRequested(requested);

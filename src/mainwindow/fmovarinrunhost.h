@@ -34,6 +34,7 @@ public:
     void setStatus(const QString &text) override;
     void pumpEvents() override;
     bool stopRequested() const override;
+    bool closeConfirmed() const override;
     void setStopRequested(bool requested) override;
     int videosMade() const override { return m_videosMade; }
     void setVideosMade(int count) override { m_videosMade = count; }

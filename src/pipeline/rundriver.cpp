@@ -73,16 +73,16 @@ void RunDriver::run()
 
     makeVideos();
 
-    FinishRun(m_host, m_closing ? FinishReason::Closing : FinishReason::Ended);
+    FinishRun(m_host, closing() ? FinishReason::Closing : FinishReason::Ended);
     m_running = false;
 }
 
 void RunDriver::makeVideos()
 {
-    const auto closing = [this] { return m_closing; };
+    const auto isClosing = [this] { return closing(); };
     // The worker mode shares the run out among worker programs; the merge mode never does.
     if (m_host.runOptions().useWorkers && !m_host.runOptions().merge) {
-        runWorkers(m_host, closing);
+        runWorkers(m_host, isClosing);
         return;
     }
     for (int pass = 1;; ++pass) {
@@ -99,13 +99,13 @@ void RunDriver::makeVideos()
         std::optional<MergeClip> merge;
         if (options.merge)
             merge.emplace(options, m_host.runEnvironment());
-        if (MakeOneVideo(m_host, request, closing, merge ? &*merge : nullptr)
+        if (MakeOneVideo(m_host, request, isClosing, merge ? &*merge : nullptr)
                 == VideoOutcome::Aborted
-            || m_closing)
+            || closing())
             return;
         // A skipped join leaves its reason in the status line.
-        const bool joined = !merge || joinMergedVideo(m_host, *merge, closing);
-        if (m_closing)
+        const bool joined = !merge || joinMergedVideo(m_host, *merge, isClosing);
+        if (closing())
             return;
         if (joined)
             m_host.setStatus(passText(
@@ -113,9 +113,16 @@ void RunDriver::makeVideos()
         m_host.pumpEvents();
         // Attempts, not finished videos, bound the run: a folder of broken files cannot keep
         // it going for ever.
-        if (m_closing || !options.limitRun || m_host.stopRequested() || options.runLimit() <= pass)
+        if (closing() || !options.limitRun || m_host.stopRequested() || options.runLimit() <= pass)
             return;
     }
+}
+
+bool RunDriver::closing()
+{
+    if (!m_closing && m_host.closeConfirmed())
+        requestClose();
+    return m_closing;
 }
 
 void RunDriver::requestClose()

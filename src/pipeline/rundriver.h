@@ -30,6 +30,9 @@ private:
     // False when the merge mode lacks a shipped resource: the run is refused.
     bool prepareRunFiles();
     void makeVideos();
+    // True once a close was requested or the host reports it confirmed; asks the host so that
+    // no decision of the run waits for the window's next look.
+    bool closing();
 
     RunHost &m_host;
     bool m_running = false;

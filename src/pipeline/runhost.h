@@ -30,6 +30,9 @@ public:
     virtual void pumpEvents() = 0;
 
     virtual bool stopRequested() const = 0;
+    // The window's close was confirmed: the run ends at its next look, without the closing
+    // question.
+    virtual bool closeConfirmed() const { return false; }
     virtual void setStopRequested(bool requested) = 0;
     virtual int videosMade() const = 0;
     virtual void setVideosMade(int count) = 0;

@@ -296,4 +296,26 @@ TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList { u"关闭程序"_s });
 }
 
+// A close that comes between two videos ends the run at once: it neither asks the closing
+// question nor starts the shut-down that the run was to end with. The pictures cannot be read,
+// so the first video fails at once and the close lands in the run's pump after it.
+TEST_F(CloseWindowFixture, CloseBetweenVideosNeitherAsksNorShutsDown)
+{
+    for (int row = 0; row < ui().ListM->count(); ++row)
+        writeFile(m_rootPath + u"图片 pictures/"_s + ui().ListM->item(row)->text(), "no picture");
+    ui().ChMute->setChecked(true);
+    ui().ChShut->setChecked(true);
+    onStatus(u"状态：图片转配音视频制作中...已制作：0/3"_s, [&] {
+        m_dialogs.queueAnswer(Answer::Ok);
+        m_form->close();
+    });
+    // Looks at every turn of the event loop.
+    m_watch.setInterval(0);
+    click(ui().CmdDo);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_form->isVisible(); }, 10000));
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList { u"关闭程序"_s });
+    EXPECT_TRUE(m_starts.calls().isEmpty()) << m_starts.calls().join(u' ').toStdString();
+    EXPECT_TRUE(outputs().isEmpty());
+}
+
 } // namespace
