@@ -1,9 +1,8 @@
 #include "stopandclock.h"
 
-#include <QFile>
-
 #include "dialogs.h"
 #include "runhost.h"
+#include "workerdispatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,11 +14,9 @@ bool confirmStop(RunHost &host)
         return false;
     host.setStopRequested(true);
     host.setStopVisible(false);
-    if (host.runOptions().useWorkers) {
-        QFile stopFile(host.runEnvironment().dataDir + u"Abrt.txt");
-        // A stop file that cannot be made leaves the workers running to the end of their shares.
-        (void)stopFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
+    // A stop file that cannot be made leaves the workers running to the end of their shares.
+    if (host.runOptions().useWorkers)
+        (void)createWorkerStopFile(host.runEnvironment().dataDir);
     return true;
 }
 
