@@ -31,9 +31,10 @@ void FinishRun(RunHost &host, FinishReason reason)
 {
     const RunOptions options = host.runOptions();
     const QString dataDir = host.runEnvironment().dataDir;
-    // A run in this program has waited for its own encoders; ending processes by name then
-    // could only hit other programs' encoders, so only worker runs end what they left.
-    const bool endLeftovers = options.useWorkers;
+    // A run in this program has waited for its own encoders, and a worker run's watch for every
+    // worker and its encoder; ending processes by name then could only hit other programs'.
+    // Only a worker run cut short by closing the window leaves processes of its own.
+    const bool endLeftovers = options.useWorkers && reason == FinishReason::Closing;
     for (int k = 1; k <= WORKER_TURNS; ++k) {
         const QString copy = u"Quorvel"_s + QString::number(k) + u".exe"_s;
         if (endLeftovers)

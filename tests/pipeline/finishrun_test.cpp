@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,24 @@ TEST_F(FinishFixture, ClosingWindowGetsNoQuestion)
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_TRUE(starter.calls().isEmpty());
     expectIdleAndCleaned();
+}
+
+// The watch of a finished worker run has waited for every worker and encoder copy: a process
+// of such a name that still runs belongs to another program and is left alone.
+TEST_F(FinishFixture, FinishedWorkerRunEndsNoProcessByName)
+{
+    const QString copy = dir.filePath(u"Quorvel7.exe"_s);
+    ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, copy));
+    QProcess other;
+    other.start(copy, { u"30"_s });
+    ASSERT_TRUE(other.waitForStarted());
+    host.options.useWorkers = true;
+    dialogs.queueAnswer(Answer::No);
+    FinishRun(host, FinishReason::Ended);
+    EXPECT_FALSE(other.waitForFinished(300));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
 }
 
 TEST(FinishRunFolder, DoubledSeparatorsAndTheLastOneGo)
