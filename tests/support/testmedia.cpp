@@ -73,7 +73,9 @@ QString encoderPath()
 
 bool runEncoder(const QStringList &args, int timeoutMs)
 {
-    return run(encoderPath(), QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args, timeoutMs).ok;
+    // Under its own name, so that no test that ends encoders by name cuts the media of another.
+    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
+    return run(encoder, QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args, timeoutMs).ok;
 }
 
 bool makeAudio(const QString &path, double seconds, int frequency)

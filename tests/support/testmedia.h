@@ -13,7 +13,8 @@ QString distDir();
 // The encoder of the install folder ("Quorvel64.exe", a link to ffmpeg).
 QString encoderPath();
 
-// Runs the encoder with args (no shell); true on exit code 0. stderr's tail goes to the test log.
+// Runs the program the encoder links to (no shell), under that program's own name; true on
+// exit code 0. stderr's tail goes to the test log.
 bool runEncoder(const QStringList &args, int timeoutMs = 60000);
 
 // A sine tone of the given length; the format follows the extension (.mp3, .wav, .m4a, ...).
