@@ -6,6 +6,7 @@
 #include "outsidestarter.h"
 #include "processes.h"
 #include "runhost.h"
+#include "workeroutputnote.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +46,9 @@ void FinishRun(RunHost &host, FinishReason reason)
             KillProcessByName(u"Quorvel64.exe"_s);
         }
     }
+    // The ended workers' unfinished videos must not pass for finished ones.
+    if (endLeftovers)
+        removeUnfinishedWorkerOutputs(dataDir, options.outputDir);
     QFile::remove(dataDir + u"Abrt.txt"_s);
     host.setClockRunning(false);
     if (reason == FinishReason::Ended) {

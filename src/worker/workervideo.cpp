@@ -17,6 +17,7 @@
 #include "pump.h"
 #include "shellstart.h"
 #include "tmpfolder.h"
+#include "workeroutputnote.h"
 #include "workercommandline.h"
 #include "workersources.h"
 
@@ -203,8 +204,11 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
         const QString outputPath
             = reserveWorkerOutput(request.outputDir, request.outputType, audioBaseName);
         // Without a reserved name the encoder could only overwrite somebody's file: no start.
-        if (!outputPath.isEmpty())
+        if (!outputPath.isEmpty()) {
+            noteWorkerOutput(line.dataDir, request.worker.toInt(), outputPath);
             encode(files, line, request.worker.toInt(), audioPath, outputPath);
+            clearWorkerOutputNote(line.dataDir, request.worker.toInt());
+        }
     }
     removeWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, request.worker);
     return {};

@@ -56,6 +56,10 @@ TEST_F(WorkerLoopTest, MakesItsShareAndAtLeastOneVideo)
         EXPECT_EQ(outcome->videosMade, c.videos);
         EXPECT_FALSE(outcome->stopFileFound);
         EXPECT_EQ(outputs().size(), c.videos);
+        // A finished video leaves no note of an output in the making.
+        EXPECT_TRUE(QDir(environment.dataDir)
+                        .entryList({ QStringLiteral("Sevrant*.txt") }, QDir::Files)
+                        .isEmpty());
     }
     expectCompleteVideos();
 }
