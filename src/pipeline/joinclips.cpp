@@ -111,9 +111,14 @@ bool JoinClipWithMain(const MergeClip &clip,
         return false;
     }
     const QString tmpRoot = environment.tmpRoot;
+    // The list first: a list that cannot be written must not leave a reserved, empty name.
+    if (!writeConcatList(tmpFolderPath(tmpRoot) + u"/List.txt"_s, parts)) {
+        report(joinFailedText(clip, counts));
+        return false;
+    }
     const Result<QString> output
         = reserveOutputPath(options.outputDir, options.outputType, videosMade, QString());
-    if (!writeConcatList(tmpFolderPath(tmpRoot) + u"/List.txt"_s, parts) || !output) {
+    if (!output) {
         report(joinFailedText(clip, counts));
         return false;
     }

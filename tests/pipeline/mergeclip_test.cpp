@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoderarguments.h"
 #include "encoderrun.h"
 #include "joinclips.h"
 #include "mergeframes.h"
@@ -274,6 +275,23 @@ TEST_F(MergeFixture, JoinCutShortByClosingIsNotKept)
     EXPECT_FALSE(mergeAndJoin(clip, main, 6, [] { return true; }));
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(outputs().isEmpty());
+}
+
+// A concat list that cannot be written fails the join before any name in the output folder is
+// taken, so no empty file is left that looks like a video.
+TEST_F(MergeFixture, UnwritableListLeavesNoReservedName)
+{
+    const QString main = media(u"main.mp4"_s);
+    ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
+    MergeClip clip(options, environment);
+    ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
+    const QString list = tmpFolderPath(environment.tmpRoot) + u"/List.txt"_s;
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_TRUE(QDir().mkpath(list));
+    EXPECT_FALSE(JoinClipWithMain(
+        clip, options, environment, made, [this](const QString &text) { status = text; }));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(outputs(), QStringList { u"000000.mp4"_s });
 }
 
 // A main video above 32767 kb/s keeps its bit rate, and its clip is encoded with it.
