@@ -186,6 +186,10 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
         = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();
     if (!(duration >= 0 && duration * FRAMES_PER_SECOND < std::numeric_limits<qint32>::max()))
         return Error { ErrorKind::InvalidInput, u"frame count out of range: %1 s"_s.arg(duration) };
+    // A dubbing whose length cannot be read would give a video of a few frames under the whole
+    // sound: this attempt makes no video, as in the main program, and the worker goes on.
+    if (duration == 0)
+        return {};
     const FrameBudget budget = frameBudget(duration, request.picturesPerVideo + 1);
 
     const WorkerFiles files = workerFiles(line, request);
