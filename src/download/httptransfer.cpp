@@ -61,6 +61,7 @@ Result<void> transferUrl(const QString &url, const BodySink &sink, const Transfe
         && setOption(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds)
         && setOption(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond)
         && setOption(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds)
+        && setOption(handle, CURLOPT_TIMEOUT, limits.totalSeconds)
         && setOption(handle, CURLOPT_NOSIGNAL, 1L)
         && setOption(handle, CURLOPT_HTTPHEADER, headers.get())
         && setOption(handle, CURLOPT_ERRORBUFFER, errorText)

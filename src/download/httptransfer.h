@@ -13,6 +13,8 @@ struct TransferLimits
     long connectTimeoutSeconds = 10;
     long lowSpeedBytesPerSecond = 1; // a transfer slower than this ...
     long lowSpeedSeconds = 30; // ... for this long is given up
+    // A server that trickles just above that speed cannot hold the caller for longer than this.
+    long totalSeconds = 600;
     long maxRedirects = 5;
 };
 

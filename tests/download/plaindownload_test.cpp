@@ -189,6 +189,22 @@ TEST_F(PlainDownload, SlowServersAreWaitedForAndDeadOnesGiveUpFast)
     EXPECT_EQ(contents(target()), QByteArray(4000, 's'));
 }
 
+// A body that keeps trickling in fast enough for the speed limit still ends at the time limit.
+TEST_F(PlainDownload, TricklingServerEndsAtTheTimeLimit)
+{
+    Response trickle = Response::ok(QByteArray(400, 't'));
+    trickle.chunkBytes = 10;
+    trickle.chunkPauseMs = 100;
+    server.setResponse(u"/trickle"_s, trickle);
+    TransferLimits limits;
+    limits.totalSeconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(downloadUrlToFile(server.url(u"/trickle"_s), target(), {}, limits).ok());
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(files().isEmpty());
+}
+
 TEST_F(PlainDownload, MemoryDownloadsAreCapped)
 {
     server.setResponse(u"/small"_s, Response::ok("64 bytes"));
