@@ -99,9 +99,9 @@ void encoderRunStartToEnd(benchmark::State &state)
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        const Result<QString> out = reserveOutputPath(s.outputDir, u"mp4"_s, videosMade, {});
+        const Result<QString> out = createTemporaryOutput(s.outputDir, u"mp4"_s);
         if (!out.ok()) {
-            state.SkipWithError("cannot reserve the output");
+            state.SkipWithError("cannot create the output");
             return;
         }
         QElapsedTimer timer;

@@ -111,25 +111,25 @@ bool JoinClipWithMain(const MergeClip &clip,
         return false;
     }
     const QString tmpRoot = environment.tmpRoot;
-    // The list first: a list that cannot be written must not leave a reserved, empty name.
+    // The list first: a list that cannot be written must not leave a temporary file.
     if (!writeConcatList(tmpFolderPath(tmpRoot) + u"/List.txt"_s, parts)) {
         report(joinFailedText(clip, counts));
         return false;
     }
-    const Result<QString> output
-        = reserveOutputPath(options.outputDir, options.outputType, videosMade, QString());
-    if (!output) {
+    const Result<QString> temporary = createTemporaryOutput(options.outputDir, options.outputType);
+    if (!temporary) {
         report(joinFailedText(clip, counts));
         return false;
     }
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     // Every path of the list is absolute, which the demuxer's safe mode refuses.
-    StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *output));
-    waitForJoin(encoder, *output, counts, status, pump);
+    StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *temporary));
+    waitForJoin(encoder, *temporary, counts, status, pump);
     // A close ends the encoder by name: what it wrote up to then may still read as a video.
     const bool cutShort = closing && closing();
-    if (cutShort || !isReadableVideo(*output, false)) {
-        releaseOutputReservation(*output);
+    if (cutShort || !isReadableVideo(*temporary, false)
+        || !publishOutput(*temporary, videosMade, QString())) {
+        discardTemporaryOutput(*temporary);
         report(joinFailedText(clip, counts));
         return false;
     }

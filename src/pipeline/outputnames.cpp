@@ -1,7 +1,14 @@
 #include "outputnames.h"
 
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "encoderarguments.h"
 
@@ -9,13 +16,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How many taken names a reservation passes over before it gives up on the folder.
+// How many taken names a publication passes over before it gives up on the folder.
 constexpr int MAX_ATTEMPTS = 1000000;
+// How many random temporary names are tried before the folder counts as unable to take one.
+constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
+constexpr int TEMPORARY_LETTERS = 6;
 
 bool nameIsTaken(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+QString randomLetters()
+{
+    static constexpr char16_t LETTERS[]
+        = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString letters;
+    for (int i = 0; i < TEMPORARY_LETTERS; ++i)
+        letters += QChar(LETTERS[QRandomGenerator::global()->bounded(int(std::size(LETTERS)) - 1)]);
+    return letters;
 }
 
 } // namespace
@@ -42,15 +62,10 @@ QString audioOutputName(const QString &audioBaseName, int attempt, const QString
     return audioBaseName + suffix + u'.' + outputType;
 }
 
-Result<QString> reserveOutputPath(const QString &outputDir,
-                                  const QString &outputType,
-                                  int videosMade,
-                                  const QString &audioBaseName)
+Result<QString> createTemporaryOutput(const QString &outputDir, const QString &outputType)
 {
-    for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-        const QString path = outputDir
-            + (audioBaseName.isEmpty() ? countedOutputName(videosMade, attempt, outputType)
-                                       : audioOutputName(audioBaseName, attempt, outputType));
+    for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+        const QString path = outputDir + u".movarin-"_s + randomLetters() + u'.' + outputType;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
@@ -58,10 +73,35 @@ Result<QString> reserveOutputPath(const QString &outputDir,
             return Error { ErrorKind::IoFailed,
                            u"cannot create %1: %2"_s.arg(path, file.errorString()) };
     }
+    return Error { ErrorKind::IoFailed, u"no free temporary name in %1"_s.arg(outputDir) };
+}
+
+Result<QString>
+publishOutput(const QString &temporaryPath, int videosMade, const QString &audioBaseName)
+{
+    const QFileInfo temporary(temporaryPath);
+    const QString outputDir = temporary.path() + u'/';
+    const QString outputType = temporary.suffix();
+    const QByteArray source = QFile::encodeName(temporaryPath);
+    for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+        const QString path = outputDir
+            + (audioBaseName.isEmpty() ? countedOutputName(videosMade, attempt, outputType)
+                                       : audioOutputName(audioBaseName, attempt, outputType));
+        // link() never replaces: a name taken meanwhile, even by a dangling link, gives EEXIST.
+        if (::link(source.constData(), QFile::encodeName(path).constData()) == 0) {
+            // Left behind, the hidden name only keeps a second link to the published video.
+            (void)QFile::remove(temporaryPath);
+            return path;
+        }
+        if (errno != EEXIST)
+            return Error { ErrorKind::IoFailed,
+                           u"cannot publish %1 as %2: %3"_s.arg(
+                               temporaryPath, path, QString::fromLocal8Bit(strerror(errno))) };
+    }
     return Error { ErrorKind::IoFailed, u"no free output name in %1"_s.arg(outputDir) };
 }
 
-void releaseOutputReservation(const QString &path)
+void discardTemporaryOutput(const QString &temporaryPath)
 {
-    QFile::remove(path);
+    QFile::remove(temporaryPath);
 }

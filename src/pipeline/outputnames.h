@@ -4,11 +4,12 @@
 
 #include "result.h"
 
-// Output names of MakeOneVideo. A finished video in the output folder is never overwritten:
-// where the name the design gives is taken, the next free name of the same pattern is used,
-// and the chosen name is reserved by creating the file exclusively before the encoder starts,
-// so that two programs writing into one folder never pick the same name. The encoder's "-y"
-// writes over the empty reservation.
+// Output names of MakeOneVideo. The encoder writes into a hidden temporary file of the output
+// folder, which nothing counts or shows; only a finished, checked video is published under its
+// final name. A finished video in the output folder is never overwritten: where the name the
+// design gives is taken, the next free name of the same pattern is used, and the name is taken
+// by a hard link, which fails rather than replace, so that two programs publishing into one
+// folder never share a name.
 
 // The merge mode's clip and renewed tail in the temporary folder: "Tmp.<type>", "Tmp2.<type>".
 QString mergeClipPath(const QString &tmpRoot, const QString &outputType);
@@ -19,13 +20,16 @@ QString tailClipPath(const QString &tmpRoot, const QString &outputType);
 QString countedOutputName(int videosMade, int attempt, const QString &outputType);
 QString audioOutputName(const QString &audioBaseName, int attempt, const QString &outputType);
 
-// Reserves the output path of a video in outputDir (ending with "/"): named after the audio
-// file when audioBaseName is not empty, else after the count videosMade. Fails when outputDir
-// cannot take a new file.
-Result<QString> reserveOutputPath(const QString &outputDir,
-                                  const QString &outputType,
-                                  int videosMade,
-                                  const QString &audioBaseName);
+// Creates a new, empty, hidden file in outputDir (ending with "/") for the encoder to write
+// into: ".movarin-XXXXXX.<type>", the type telling the encoder the container. Fails when
+// outputDir cannot take a new file.
+Result<QString> createTemporaryOutput(const QString &outputDir, const QString &outputType);
 
-// Removes a reserved output whose encoder run failed, with whatever the encoder left in it.
-void releaseOutputReservation(const QString &path);
+// Gives the finished temporary output its final name in its own folder, named after the audio
+// file when audioBaseName is not empty, else after the count videosMade, and removes the
+// temporary name. Returns the final path; on failure the temporary file stays as it was.
+Result<QString>
+publishOutput(const QString &temporaryPath, int videosMade, const QString &audioBaseName);
+
+// Removes a temporary output whose encoder run failed or was cut short.
+void discardTemporaryOutput(const QString &temporaryPath);

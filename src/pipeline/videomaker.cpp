@@ -150,32 +150,37 @@ VideoOutcome MakeOneVideo(RunHost &host,
             host, *merge, plan, drawer, request, settings, mark, step, closing);
     }
 
-    const Result<QString> output = reserveOutputPath(
-        request.outputFolder, request.outputType, host.videosMade(), plan.audioBaseName);
-    if (!output)
+    const Result<QString> temporary
+        = createTemporaryOutput(request.outputFolder, request.outputType);
+    if (!temporary)
         return VideoOutcome::Failed;
-    plan.outputPath = *output;
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        environment.tmpRoot,
                                        plan.audioPath,
                                        chooseFramePattern(environment.tmpRoot),
-                                       plan.outputPath,
+                                       *temporary,
                                        0,
                                        0,
                                        audioCodecOptionFor(plan.audioPath, request.outputType)));
-    WaitForEncoder(
-        encoder,
-        [&host](const QString &text) { host.setStatus(text); },
-        { options.limitRun, host.videosMade(), options.runLimitText, { plan.outputPath } });
+    WaitForEncoder(encoder,
+                   [&host](const QString &text) { host.setStatus(text); },
+                   { options.limitRun, host.videosMade(), options.runLimitText, { *temporary } });
     if (closing()) {
-        releaseOutputReservation(plan.outputPath);
+        discardTemporaryOutput(*temporary);
         return VideoOutcome::Aborted;
     }
-    if (!isReadableVideo(plan.outputPath, withAudio)) {
-        releaseOutputReservation(plan.outputPath);
+    if (!isReadableVideo(*temporary, withAudio)) {
+        discardTemporaryOutput(*temporary);
         return VideoOutcome::Failed;
     }
+    const Result<QString> published
+        = publishOutput(*temporary, host.videosMade(), plan.audioBaseName);
+    if (!published) {
+        discardTemporaryOutput(*temporary);
+        return VideoOutcome::Failed;
+    }
+    plan.outputPath = *published;
     host.setVideosMade(host.videosMade() + 1);
     host.setStatus(videoDoneText(runCounts(host, options)));
     return VideoOutcome::Made;

@@ -49,8 +49,7 @@ void copyWorkerEncoders(const QString &installFolder, const QString &dataDir, in
 
 int countFolderFiles(const QString &folder)
 {
-    return static_cast<int>(
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+    return static_cast<int>(QDir(folder).entryList(QDir::Files | QDir::System).size());
 }
 
 bool createWorkerStopFile(const QString &dataDir)

@@ -12,7 +12,8 @@ struct RunEnvironment;
 // (k = 1..workerCount), over older copies; a step that fails is passed over.
 void copyWorkerEncoders(const QString &installFolder, const QString &dataDir, int workerCount);
 
-// The files directly inside a folder, whatever their names; subfolders do not count.
+// The files directly inside a folder that count as present; hidden ones (the encoders'
+// temporary outputs among them) and subfolders do not count.
 int countFolderFiles(const QString &folder);
 
 // Creates the empty stop file "Abrt.txt" in dataDir, replacing one of that name. Every worker

@@ -2,11 +2,11 @@
 
 #include <QString>
 
-// Each worker notes in DataDir the output it is making, from the reservation of its name until
-// its check of the finished file. When the window closes during a worker run, the workers are
-// ended at once; the notes then name the files they left unfinished.
+// Each worker notes in DataDir the temporary file its encoder writes into, from its creation
+// until the video is published or removed. When the window closes during a worker run, the
+// workers are ended at once; the notes then name the files they left unfinished.
 
-// Notes outputPath as worker k's output in the making ("Sevrant<k>.txt" in dataDir).
+// Notes outputPath as worker k's temporary output ("Sevrant<k>.txt" in dataDir).
 void noteWorkerOutput(const QString &dataDir, int worker, const QString &outputPath);
 // Worker k has finished with its output, kept or removed.
 void clearWorkerOutputNote(const QString &dataDir, int worker);

@@ -48,26 +48,29 @@ FrameComposer::Replace replacement(const QStringList &row,
     };
 }
 
-// Runs the worker's own encoder copy on the frames and waits until it has ended.
+// Runs the worker's own encoder copy on the frames into the temporary output, waits until it
+// has ended and publishes the checked video.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
             int worker,
             const QString &audioPath,
-            const QString &outputPath)
+            const QString &temporaryPath,
+            const QString &audioBaseName)
 {
-    const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(outputPath).suffix());
+    const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
     const QString arguments = line.compress
-        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, outputPath, audioCodec)
-        : workerVideoArguments(line.tmpRoot, worker, audioPath, outputPath, audioCodec);
+        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec)
+        : workerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     WaitSeconds(2);
     const QString encoderName = QFileInfo(files.encoder).fileName();
     while (IsProcessRunningLike(encoderName))
         waitMilliseconds(POLL_MS);
-    // A finished encoder proves nothing: an empty reservation or a cut or broken file must not
-    // pass for a video.
-    if (!isReadableVideo(outputPath, true))
-        releaseOutputReservation(outputPath);
+    // A finished encoder proves nothing: an empty or a cut or broken file must not pass for a
+    // video.
+    if (!isReadableVideo(temporaryPath, true)
+        || publishWorkerOutput(temporaryPath, audioBaseName).isEmpty())
+        discardTemporaryOutput(temporaryPath);
 }
 
 } // namespace
@@ -143,12 +146,12 @@ int writeWorkerFrames(const QStringList &row,
     return whole ? plan.frameCounter : 0;
 }
 
-QString reserveWorkerOutput(const QString &outputDir,
-                            const QString &outputType,
-                            const QString &audioBaseName)
+QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName)
 {
-    const int taken = static_cast<int>(listMatchingFiles(outputDir, u"0*."_s + outputType).size());
-    const Result<QString> path = reserveOutputPath(outputDir, outputType, taken, audioBaseName);
+    const QFileInfo temporary(temporaryPath);
+    const int taken = static_cast<int>(
+        listMatchingFiles(temporary.path() + u'/', u"0*."_s + temporary.suffix()).size());
+    const Result<QString> path = publishOutput(temporaryPath, taken, audioBaseName);
     return path ? path.value() : QString();
 }
 
@@ -205,12 +208,12 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
         : 0;
     // A sequence with a gap would show the wrong pictures or stop short: no video of it.
     if (lastFrame > 0) {
-        const QString outputPath
-            = reserveWorkerOutput(request.outputDir, request.outputType, audioBaseName);
-        // Without a reserved name the encoder could only overwrite somebody's file: no start.
-        if (!outputPath.isEmpty()) {
-            noteWorkerOutput(line.dataDir, request.worker.toInt(), outputPath);
-            encode(files, line, request.worker.toInt(), audioPath, outputPath);
+        const Result<QString> temporary
+            = createTemporaryOutput(request.outputDir, request.outputType);
+        // Without a file of its own the encoder could only overwrite somebody's: no start.
+        if (temporary) {
+            noteWorkerOutput(line.dataDir, request.worker.toInt(), *temporary);
+            encode(files, line, request.worker.toInt(), audioPath, *temporary, audioBaseName);
             clearWorkerOutputNote(line.dataDir, request.worker.toInt());
         }
     }

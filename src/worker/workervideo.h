@@ -55,12 +55,10 @@ int writeWorkerFrames(const QStringList &row,
                       const WorkerFiles &files,
                       const FrameComposer::Replace &replace);
 
-// Reserves the output file by creating it empty, so that no other worker takes or overwrites the
-// name: the count of "0*.<type>" files formatted "000000" and up, or the audio's base name, then
-// base "_1", "_2" and on. Empty when the output folder does not take a new file.
-QString reserveWorkerOutput(const QString &outputDir,
-                            const QString &outputType,
-                            const QString &audioBaseName);
+// Publishes a finished temporary output under the first free name, never over another worker's
+// video: the count of "0*.<type>" files of its folder formatted "000000" and up, or the audio's
+// base name, then base "_1", "_2" and on. Empty when it cannot be published.
+QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName);
 
 // True while a process of this user runs whose file name begins with fileName (any case).
 bool IsProcessRunningLike(const QString &fileName);

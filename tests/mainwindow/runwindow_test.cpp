@@ -278,10 +278,13 @@ TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
     ui().CmbSize->setCurrentText(u"320x180"_s);
     // Both audio files are 30 s long now, so the encoder is still at work when the close comes.
     ASSERT_TRUE(testmedia::makeAudio(m_audio + u"say \"hi\" it's two.mp3"_s, 30.0));
-    const QString output = outputDir() + u"000000.mp4"_s;
+    // The encoder's hidden file, the only file of the output folder until a video is finished.
+    QString output;
     m_watch.setInterval(5);
     QObject::connect(&m_watch, &QTimer::timeout, [&] {
-        if (QFile::exists(output)) {
+        const QStringList names = outputs();
+        if (!names.isEmpty()) {
+            output = outputDir() + names.first();
             m_watch.stop();
             m_dialogs.queueAnswer(Answer::Ok);
             m_form->close();
@@ -291,8 +294,9 @@ TEST_F(CloseWindowFixture, CloseDuringTheRunRemovesTheUnfinishedVideo)
     click(ui().CmdDo);
     EXPECT_EQ(m_form->runEnvironment().encoderExe, m_encoderName);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_form->isVisible(); }, 10000));
+    EXPECT_TRUE(output.contains(u"/.movarin-"_s)) << output.toStdString();
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
-    EXPECT_FALSE(anyProcessMentions(output));
+    EXPECT_FALSE(output.isEmpty() || anyProcessMentions(output));
     EXPECT_EQ(m_dialogs.messageTexts(), QStringList { u"关闭程序"_s });
 }
 

@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "fileops.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +29,7 @@ TEST(OutputNames, PatternsOfTheCountAndTheAudioName)
     EXPECT_EQ(tailClipPath(u"/mnt/"_s, u"avi"_s), u"/mnt/MvrTmp/Tmp2.avi"_s);
 }
 
-class Reservation : public ::testing::Test
+class Publication : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -40,60 +43,116 @@ protected:
         f.write(content);
     }
 
-    QString reserved(int videosMade, const QString &audioBaseName = {})
+    static QByteArray contentOf(const QString &path)
     {
-        const Result<QString> r = reserveOutputPath(folder(), u"mp4"_s, videosMade, audioBaseName);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Writes content into a new temporary output, as the encoder would, and publishes it;
+    // returns the published name.
+    QString published(int videosMade, const QString &audioBaseName = {}, QByteArray content = {})
+    {
+        const Result<QString> temporary = createTemporaryOutput(folder(), u"mp4"_s);
+        EXPECT_TRUE(temporary.ok()) << temporary.error().message.toStdString();
+        if (!temporary.ok())
+            return {};
+        QFile f(temporary.value());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.isEmpty() ? QByteArray::number(videosMade) + audioBaseName.toUtf8()
+                                  : content);
+        f.close();
+        const Result<QString> r = publishOutput(temporary.value(), videosMade, audioBaseName);
         EXPECT_TRUE(r.ok()) << r.error().message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(temporary.value()));
         return r.ok() ? r.value().mid(folder().size()) : QString();
+    }
+
+    QStringList allEntries() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
     QTemporaryDir m_dir;
 };
 
-TEST_F(Reservation, CountedNamesPassOverTakenOnesAndKeepTheUsersVideo)
+TEST_F(Publication, TemporaryOutputsAreHiddenEmptyAndOfTheOutputType)
+{
+    QSet<QString> names;
+    for (int i = 0; i < 20; ++i) {
+        const Result<QString> r = createTemporaryOutput(folder(), u"flv"_s);
+        ASSERT_TRUE(r.ok()) << r.error().message.toStdString();
+        const QFileInfo info(r.value());
+        EXPECT_EQ(info.path() + u'/', folder());
+        EXPECT_TRUE(info.fileName().startsWith(u".movarin-"_s)) << r.value().toStdString();
+        EXPECT_EQ(info.suffix(), u"flv"_s);
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_FALSE(isPresentFile(r.value()));
+        names.insert(info.fileName());
+    }
+    EXPECT_EQ(names.size(), 20);
+    EXPECT_EQ(listMatchingFiles(folder(), u"*.flv"_s), QStringList());
+
+    const QString gone = folder() + *names.cbegin();
+    discardTemporaryOutput(gone);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(allEntries().size(), 19);
+}
+
+TEST_F(Publication, CountedNamesPassOverTakenOnesAndKeepTheUsersVideo)
 {
     writeVideo(u"000000.mp4"_s, "earlier run");
     writeVideo(u"000002.mp4"_s, "another");
-    EXPECT_EQ(reserved(0), u"000001.mp4"_s);
-    EXPECT_EQ(reserved(0), u"000003.mp4"_s);
-    EXPECT_EQ(reserved(1), u"000004.mp4"_s);
-    EXPECT_EQ(reserved(9), u"000009.mp4"_s);
+    // A link that leads nowhere takes its name as well: publishing must not write through it.
+    ASSERT_TRUE(QFile::link(folder() + u"nowhere/x.mp4"_s, folder() + u"000003.mp4"_s));
+    EXPECT_EQ(published(0, {}, "a"), u"000001.mp4"_s);
+    EXPECT_EQ(published(0, {}, "b"), u"000004.mp4"_s);
+    EXPECT_EQ(published(1, {}, "c"), u"000005.mp4"_s);
+    EXPECT_EQ(published(9, {}, "d"), u"000009.mp4"_s);
 
-    QFile kept(folder() + u"000000.mp4"_s);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "earlier run");
-    EXPECT_EQ(QFileInfo(folder() + u"000003.mp4"_s).size(), 0);
+    EXPECT_EQ(contentOf(folder() + u"000000.mp4"_s), "earlier run");
+    EXPECT_EQ(contentOf(folder() + u"000002.mp4"_s), "another");
+    EXPECT_TRUE(QFileInfo(folder() + u"000003.mp4"_s).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder() + u"nowhere"_s));
+    EXPECT_EQ(contentOf(folder() + u"000004.mp4"_s), "b");
+    EXPECT_EQ(contentOf(folder() + u"000009.mp4"_s), "d");
+    // Nothing hidden stays behind.
+    EXPECT_EQ(allEntries().size(), 7);
 }
 
-TEST_F(Reservation, AudioNamesCountOnWithUnderscores)
+TEST_F(Publication, AudioNamesCountOnWithUnderscores)
 {
     writeVideo(u"song.mp4"_s, "first");
-    EXPECT_EQ(reserved(0, u"song"_s), u"song_1.mp4"_s);
-    EXPECT_EQ(reserved(0, u"song"_s), u"song_2.mp4"_s);
-    EXPECT_EQ(reserved(0, u"歌 \"乙\""_s), u"歌 \"乙\".mp4"_s);
+    EXPECT_EQ(published(0, u"song"_s), u"song_1.mp4"_s);
+    EXPECT_EQ(published(0, u"song"_s), u"song_2.mp4"_s);
+    EXPECT_EQ(published(0, u"歌 \"乙\""_s), u"歌 \"乙\".mp4"_s);
     // Without an audio file (the mute mode) the count names the video.
-    EXPECT_EQ(reserved(5, QString()), u"000005.mp4"_s);
+    EXPECT_EQ(published(5, QString()), u"000005.mp4"_s);
+    EXPECT_EQ(contentOf(folder() + u"song.mp4"_s), "first");
 }
 
-TEST_F(Reservation, FolderThatCannotTakeAFileIsAnError)
+TEST_F(Publication, FolderThatCannotTakeAFileIsAnError)
 {
-    const Result<QString> r = reserveOutputPath(folder() + u"gone/"_s, u"mp4"_s, 0, {});
+    const Result<QString> r = createTemporaryOutput(folder() + u"gone/"_s, u"mp4"_s);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, ErrorKind::IoFailed);
     EXPECT_FALSE(QFileInfo::exists(folder() + u"gone"_s));
 }
 
-TEST_F(Reservation, ReleaseRemovesTheReservedFile)
+TEST_F(Publication, ATemporaryThatIsGoneIsNotPublished)
 {
-    const QString name = reserved(0);
-    ASSERT_TRUE(QFileInfo::exists(folder() + name));
-    releaseOutputReservation(folder() + name);
-    EXPECT_FALSE(QFileInfo::exists(folder() + name));
-    EXPECT_EQ(reserved(0), name);
+    const Result<QString> temporary = createTemporaryOutput(folder(), u"mp4"_s);
+    ASSERT_TRUE(temporary.ok());
+    discardTemporaryOutput(temporary.value());
+    const Result<QString> r = publishOutput(temporary.value(), 0, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, ErrorKind::IoFailed);
+    EXPECT_EQ(allEntries(), QStringList());
 }
 
-// Several programs reserving in one folder at once: every name goes to exactly one of them.
-TEST_F(Reservation, ProgramsRacingForNamesNeverShareOne)
+// Several programs publishing into one folder at once: every name goes to exactly one of them,
+// and every video keeps its own content.
+TEST_F(Publication, ProgramsRacingForNamesNeverOverwriteEachOther)
 {
     constexpr int PROGRAMS = 6;
     constexpr int EACH = 25;
@@ -101,39 +160,55 @@ TEST_F(Reservation, ProgramsRacingForNamesNeverShareOne)
     for (int i = 0; i < PROGRAMS; ++i) {
         auto *p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"RESERVE_FOLDER"_s, folder());
-        env.insert(u"RESERVE_COUNT"_s, QString::number(EACH));
+        env.insert(u"PUBLISH_FOLDER"_s, folder());
+        env.insert(u"PUBLISH_COUNT"_s, QString::number(EACH));
+        env.insert(u"PUBLISH_PROGRAM"_s, QString::number(i));
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(),
                  { u"--gtest_also_run_disabled_tests"_s,
-                   u"--gtest_filter=Reservation.DISABLED_ReserveNamesForTheRace"_s });
+                   u"--gtest_filter=Publication.DISABLED_PublishForTheRace"_s });
         programs.append(p);
     }
-    QStringList names;
+    QHash<QString, QByteArray> contents;
+    int lines = 0;
     for (QProcess *p : std::as_const(programs)) {
         EXPECT_TRUE(p->waitForFinished(30000));
         EXPECT_EQ(p->exitCode(), 0);
         for (const QByteArray &line : p->readAllStandardOutput().split('\n')) {
-            if (line.startsWith("reserved "))
-                names.append(QString::fromUtf8(line.mid(9)));
+            if (!line.startsWith("published "))
+                continue;
+            const QList<QByteArray> fields = line.mid(10).split(' ');
+            ASSERT_EQ(fields.size(), 2) << line.toStdString();
+            contents.insert(QString::fromUtf8(fields.at(0)), fields.at(1));
+            ++lines;
         }
         delete p;
     }
-    EXPECT_EQ(names.size(), PROGRAMS * EACH);
-    EXPECT_EQ(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), PROGRAMS * EACH);
+    EXPECT_EQ(lines, PROGRAMS * EACH);
+    EXPECT_EQ(contents.size(), PROGRAMS * EACH);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+        EXPECT_EQ(contentOf(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(allEntries().size(), PROGRAMS * EACH);
 }
 
 // One racer of the test above, run in a program of its own.
-TEST_F(Reservation, DISABLED_ReserveNamesForTheRace)
+TEST_F(Publication, DISABLED_PublishForTheRace)
 {
-    const QString target = qEnvironmentVariable("RESERVE_FOLDER");
-    const int count = qEnvironmentVariableIntValue("RESERVE_COUNT");
+    const QString target = qEnvironmentVariable("PUBLISH_FOLDER");
+    const int count = qEnvironmentVariableIntValue("PUBLISH_COUNT");
+    const QByteArray program = qgetenv("PUBLISH_PROGRAM");
     ASSERT_FALSE(target.isEmpty());
     for (int i = 0; i < count; ++i) {
-        const Result<QString> r = reserveOutputPath(target, u"mp4"_s, 0, {});
+        const Result<QString> temporary = createTemporaryOutput(target, u"mp4"_s);
+        ASSERT_TRUE(temporary.ok());
+        const QByteArray content = program + '-' + QByteArray::number(i);
+        QFile f(temporary.value());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const Result<QString> r = publishOutput(temporary.value(), 0, {});
         ASSERT_TRUE(r.ok());
-        std::printf("reserved %s\n", qPrintable(r.value()));
+        std::printf("published %s %s\n", qPrintable(r.value()), content.constData());
     }
 }
 

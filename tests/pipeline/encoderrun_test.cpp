@@ -104,9 +104,9 @@ protected:
         }
     }
 
-    QString reserve(int videosMade)
+    QString temporaryOutput()
     {
-        const Result<QString> path = reserveOutputPath(m_outputDir, u"mp4"_s, videosMade, {});
+        const Result<QString> path = createTemporaryOutput(m_outputDir, u"mp4"_s);
         EXPECT_TRUE(path.ok()) << path.error().message.toStdString();
         return path.ok() ? path.value() : QString();
     }
@@ -146,18 +146,22 @@ protected:
 TEST_F(EncoderRun, OrdinaryVideoFromFramesAndAudio)
 {
     makeFrames(tmpFolderPath(m_tmpRoot));
-    const QString out = reserve(0);
+    const QString out = temporaryOutput();
     runAndWait(installedEncoder(),
                ordinaryVideoArguments(m_tmpRoot, m_audio, chooseFramePattern(m_tmpRoot), out),
                out);
-    EXPECT_EQ(out, m_outputDir + u"000000.mp4"_s);
-    expectVideo(out, 1);
+    // The hidden name's type alone tells the encoder the container.
+    const Result<QString> published = publishOutput(out, 0, {});
+    ASSERT_TRUE(published.ok()) << published.error().message.toStdString();
+    EXPECT_EQ(published.value(), m_outputDir + u"000000.mp4"_s);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    expectVideo(published.value(), 1);
 }
 
 TEST_F(EncoderRun, MuteVideoFromFramesAlone)
 {
     makeFrames(tmpFolderPath(m_tmpRoot));
-    const QString out = reserve(4);
+    const QString out = temporaryOutput();
     runAndWait(
         installedEncoder(), muteVideoArguments(m_tmpRoot, chooseFramePattern(m_tmpRoot), out), out);
     expectVideo(out, 0);
@@ -166,7 +170,7 @@ TEST_F(EncoderRun, MuteVideoFromFramesAlone)
 TEST_F(EncoderRun, WorkerVideoFromItsOwnFrameFolder)
 {
     makeFrames(tmpFolderPath(m_tmpRoot) + u"/7"_s);
-    const QString out = reserve(0);
+    const QString out = temporaryOutput();
     runAndWait(installedEncoder(), workerVideoArguments(m_tmpRoot, 7, m_audio, out), out);
     expectVideo(out, 1);
     for (const QString &text : std::as_const(m_texts))

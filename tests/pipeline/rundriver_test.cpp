@@ -317,28 +317,62 @@ TEST_F(RunDriverFixture, CloseWhileTheFramesAreWritten)
     EXPECT_FALSE(host.statuses.contains(u"状态：图片转配音视频制作中...已制作：0/3"_s));
 }
 
+// While the encoder writes a video, the output folder shows no more videos than are finished:
+// the encoder's file is hidden until the video has been checked and gets its name.
+TEST_F(RunDriverFixture, NoVideoNameAppearsBeforeTheVideoIsChecked)
+{
+    addAudio(u"配音 one.mp3"_s, 1.0);
+    addAudio(u"two.mp3"_s, 2.0);
+    dialogs.queueAnswer(Answer::No);
+    RunDriver driver(host);
+    int looksDuringTheEncoder = 0;
+    QStringList early;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QStringList all = outputs();
+        const QStringList visible = all.filter(QRegularExpression(u"^[^.]"_s));
+        if (visible.size() != host.made)
+            early.append(visible.join(u' ') + u" made "_s + QString::number(host.made));
+        if (all.size() > visible.size()) {
+            ++looksDuringTheEncoder;
+            EXPECT_EQ(all.size() - visible.size(), 1) << all.join(u' ').toStdString();
+        }
+    });
+    watch.start();
+    driver.run();
+    watch.stop();
+    EXPECT_GT(looksDuringTheEncoder, 0);
+    EXPECT_TRUE(early.isEmpty()) << early.join(u'|').toStdString();
+    expectVideos(3, audioLengths(), true);
+}
+
 TEST_F(RunDriverFixture, CloseDuringTheEncoderRemovesTheUnfinishedVideo)
 {
     addAudio(u"long.mp3"_s, 30.0);
     host.options.outputSize = u"320x180"_s;
     RunDriver driver(host);
-    const QString output = host.options.outputDir + u"000000.mp4"_s;
+    QString output;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QFile::exists(output)) {
+        const QStringList names = outputs();
+        if (!names.isEmpty()) {
             watch.stop();
+            output = host.options.outputDir + names.first();
             driver.requestClose();
         }
     });
     watch.start();
     driver.run();
     EXPECT_TRUE(driver.closeRequested());
+    // The encoder's file was hidden, and it goes.
+    EXPECT_TRUE(QFileInfo(output).fileName().startsWith(u".movarin-"_s)) << output.toStdString();
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
     EXPECT_EQ(host.made, 0);
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_FALSE(host.locked);
-    EXPECT_FALSE(anyProcessMentions(output));
+    EXPECT_FALSE(output.isEmpty() || anyProcessMentions(output));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "outputnames.h"
 #include "testmedia.h"
 #include "workercommandline.h"
 #include "workersources.h"
@@ -172,14 +173,14 @@ TEST(WorkerRow, OneRequiredPictureAtItsPlace)
               (QStringList { u"/m/r0.jpg"_s, u"/p/a.jpg"_s, u"/p/d.jpg"_s }));
 }
 
-TEST(WorkerOutputName, ReservesTheNextFreeNameAndNeverAnExistingOne)
+TEST(WorkerOutputName, PublishesUnderTheNextFreeNameAndNeverAnExistingOne)
 {
     struct Case
     {
         const char *name;
         QStringList existing;
         QString baseName;
-        QStringList reserved; // two reservations one after the other
+        QStringList published; // two publications one after the other
     };
     const Case cases[] = {
         { "five numbered videos",
@@ -215,13 +216,17 @@ TEST(WorkerOutputName, ReservesTheNextFreeNameAndNeverAnExistingOne)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("video");
         }
-        for (const QString &expected : c.reserved) {
-            const QString path = reserveWorkerOutput(folder, u"mp4"_s, c.baseName);
+        for (const QString &expected : c.published) {
+            const Result<QString> temporary = createTemporaryOutput(folder, u"mp4"_s);
+            ASSERT_TRUE(temporary.ok());
+            const QString path = publishWorkerOutput(temporary.value(), c.baseName);
             EXPECT_EQ(path, folder + expected);
             EXPECT_TRUE(QFileInfo::exists(path));
+            EXPECT_FALSE(QFileInfo::exists(temporary.value()));
         }
         for (const QString &name : c.existing)
             EXPECT_EQ(QFileInfo(folder + name).size(), 5) << name.toStdString();
     }
-    EXPECT_EQ(reserveWorkerOutput(u"/nonexistent folder/"_s, u"mp4"_s, QString()), QString());
+    EXPECT_EQ(publishWorkerOutput(u"/nonexistent folder/.movarin-abcdef.mp4"_s, QString()),
+              QString());
 }
