@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -20,12 +21,22 @@ protected:
     int dispatch()
     {
         copyWorkerEncoders(testmedia::distDir(), environment.dataDir, options.workerCount);
-        return DispatchWorkers(
-            options, environment, testmedia::distDir(), [this](int made, const QString &status) {
-                counts << made;
-                statuses << status;
-            });
+        const qsizetype before = visibleFiles();
+        const int made = DispatchWorkers(options,
+                                         environment,
+                                         testmedia::distDir(),
+                                         [this, before](int made, const QString &status) {
+                                             counts << made;
+                                             statuses << status;
+                                             // A video in the making, hidden until it is finished,
+                                             // is not counted yet.
+                                             EXPECT_LE(made, visibleFiles() - before);
+                                         });
+        EXPECT_EQ(made, visibleFiles() - before);
+        return made;
     }
+
+    qsizetype visibleFiles() const { return QDir(options.outputDir).entryList(QDir::Files).size(); }
 
     void expectNoWorkerLeft() const { EXPECT_EQ(processesOfThisRun(), 0); }
 
@@ -60,6 +71,18 @@ TEST_F(WorkerDispatchTest, ThreeWorkersMakeTheirSharesUnderDistinctNames)
     expectNoWorkerLeft();
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.last(), u"状态：图片转配音视频制作中...已制作：7/7"_s);
+}
+
+TEST(WorkerOutputCount, HiddenFilesAndFoldersDoNotCount)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder + u"sub"_s));
+    for (const QString &name : { u"000000.mp4"_s, u".movarin-aB3xYz.mp4"_s, u"sub/000001.mp4"_s }) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(countFolderFiles(folder), 1);
 }
 
 TEST_F(WorkerDispatchTest, StopEndsEveryWorkerAfterItsVideoAndTheStopFileStays)
