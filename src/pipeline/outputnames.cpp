@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -21,6 +23,7 @@ constexpr int MAX_ATTEMPTS = 1000000;
 // How many random temporary names are tried before the folder counts as unable to take one.
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 constexpr int TEMPORARY_LETTERS = 6;
+const QString TEMPORARY_PREFIX = u".movarin-"_s;
 
 bool nameIsTaken(const QString &path)
 {
@@ -65,7 +68,7 @@ QString audioOutputName(const QString &audioBaseName, int attempt, const QString
 Result<QString> createTemporaryOutput(const QString &outputDir, const QString &outputType)
 {
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
-        const QString path = outputDir + u".movarin-"_s + randomLetters() + u'.' + outputType;
+        const QString path = outputDir + TEMPORARY_PREFIX + randomLetters() + u'.' + outputType;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
@@ -104,4 +107,15 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
 void discardTemporaryOutput(const QString &temporaryPath)
 {
     QFile::remove(temporaryPath);
+}
+
+void removeStaleTemporaryOutputs(const QString &outputDir)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList files = QDir(outputDir).entryInfoList(
+        { TEMPORARY_PREFIX + u'*' }, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QFileInfo &file : files) {
+        if (!file.isSymLink() && file.lastModified().toUTC() < dayAgo)
+            (void)QFile::remove(file.filePath());
+    }
 }

@@ -33,3 +33,7 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
 
 // Removes a temporary output whose encoder run failed or was cut short.
 void discardTemporaryOutput(const QString &temporaryPath);
+
+// Removes the temporary outputs older than a day that ended or crashed programs left in
+// outputDir; younger ones may still be written by a program at work.
+void removeStaleTemporaryOutputs(const QString &outputDir);

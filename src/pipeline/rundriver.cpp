@@ -8,6 +8,7 @@
 #include "installfolder.h"
 #include "mergeprepare.h"
 #include "mergevideo.h"
+#include "outputnames.h"
 #include "pictureservices.h"
 #include "processes.h"
 #include "runhost.h"
@@ -66,6 +67,7 @@ void RunDriver::run()
     storeSourceFolder(1, options.picDir);
     storeSourceFolder(2, options.mustDir);
     storeSourceFolder(3, options.audioDir);
+    removeStaleTemporaryOutputs(options.outputDir);
     m_host.setStopVisible(true);
     m_host.setVideosMade(0);
     m_host.setStopRequested(false);

@@ -1,6 +1,7 @@
 #include "outputnames.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QFile>
@@ -97,6 +98,32 @@ TEST_F(Publication, TemporaryOutputsAreHiddenEmptyAndOfTheOutputType)
     discardTemporaryOutput(gone);
     EXPECT_FALSE(QFileInfo::exists(gone));
     EXPECT_EQ(allEntries().size(), 19);
+}
+
+// What an ended program left behind goes after a day; everything else stays.
+TEST_F(Publication, OnlyTemporariesOlderThanADayAreRemoved)
+{
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-25 * 3600);
+    const Result<QString> stale = createTemporaryOutput(folder(), u"mp4"_s);
+    const Result<QString> fresh = createTemporaryOutput(folder(), u"mp4"_s);
+    ASSERT_TRUE(stale.ok() && fresh.ok());
+    writeVideo(u"000000.mp4"_s, "the user's");
+    writeVideo(u".hidden.mp4"_s, "the user's");
+    writeVideo(u".MOVARIN-abcdef.mp4"_s, "the user's");
+    for (const QString &path : QStringList { stale.value(),
+                                             folder() + u"000000.mp4"_s,
+                                             folder() + u".hidden.mp4"_s,
+                                             folder() + u".MOVARIN-abcdef.mp4"_s }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    removeStaleTemporaryOutputs(folder());
+
+    EXPECT_FALSE(QFileInfo::exists(stale.value()));
+    EXPECT_TRUE(QFileInfo::exists(fresh.value()));
+    EXPECT_EQ(allEntries().size(), 4);
 }
 
 TEST_F(Publication, CountedNamesPassOverTakenOnesAndKeepTheUsersVideo)

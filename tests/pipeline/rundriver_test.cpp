@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -78,7 +79,15 @@ TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
     addAudio(u"配音 one.mp3"_s, 1.0);
     addAudio(u"say \"hi\" it's two.mp3"_s, 2.0);
     dialogs.queueAnswer(Answer::No);
+    // An encoder's file that a crashed run left two days ago.
+    const QString stale = host.options.outputDir + u".movarin-Xy12ab.mp4"_s;
+    QFile left(stale);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2),
+                                 QFileDevice::FileModificationTime));
+    left.close();
     run();
+    EXPECT_FALSE(QFileInfo::exists(stale));
     expectVideos(3, audioLengths(), true);
     EXPECT_TRUE(host.marks.empty());
     EXPECT_GE(host.marksEverSet, 3 * 6);
