@@ -21,22 +21,29 @@ protected:
     int dispatch()
     {
         copyWorkerEncoders(testmedia::distDir(), environment.dataDir, options.workerCount);
-        const qsizetype before = visibleFiles();
-        const int made = DispatchWorkers(options,
-                                         environment,
-                                         testmedia::distDir(),
-                                         [this, before](int made, const QString &status) {
-                                             counts << made;
-                                             statuses << status;
-                                             // A video in the making, hidden until it is finished,
-                                             // is not counted yet.
-                                             EXPECT_LE(made, visibleFiles() - before);
-                                         });
-        EXPECT_EQ(made, visibleFiles() - before);
+        const QStringList before = visibleFiles();
+        QStringList seen = before;
+        const int made = DispatchWorkers(
+            options, environment, testmedia::distDir(), [&](int made, const QString &status) {
+                counts << made;
+                statuses << status;
+                // A video in the making is hidden until it is finished: it is not counted yet,
+                // and a name that shows is a whole video from the moment it shows.
+                const QStringList visible = visibleFiles();
+                EXPECT_LE(made, visible.size() - before.size());
+                for (const QString &name : visible) {
+                    if (seen.contains(name))
+                        continue;
+                    seen << name;
+                    EXPECT_TRUE(testmedia::probe(options.outputDir + name).ok)
+                        << name.toStdString();
+                }
+            });
+        EXPECT_EQ(made, visibleFiles().size() - before.size());
         return made;
     }
 
-    qsizetype visibleFiles() const { return QDir(options.outputDir).entryList(QDir::Files).size(); }
+    QStringList visibleFiles() const { return QDir(options.outputDir).entryList(QDir::Files); }
 
     void expectNoWorkerLeft() const { EXPECT_EQ(processesOfThisRun(), 0); }
 
