@@ -1,10 +1,6 @@
 #include "outputnames.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iterator>
-
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include "encoderarguments.h"
+#include "noreplacemove.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,21 +82,17 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
     const QFileInfo temporary(temporaryPath);
     const QString outputDir = temporary.path() + u'/';
     const QString outputType = temporary.suffix();
-    const QByteArray source = QFile::encodeName(temporaryPath);
     for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
         const QString path = outputDir
             + (audioBaseName.isEmpty() ? countedOutputName(videosMade, attempt, outputType)
                                        : audioOutputName(audioBaseName, attempt, outputType));
-        // link() never replaces: a name taken meanwhile, even by a dangling link, gives EEXIST.
-        if (::link(source.constData(), QFile::encodeName(path).constData()) == 0) {
-            // Left behind, the hidden name only keeps a second link to the published video.
-            (void)QFile::remove(temporaryPath);
+        // Never replaces: a name taken meanwhile, even by a dangling link, counts as taken.
+        const PlaceResult placed = placeWithoutReplacing(temporaryPath, path);
+        if (placed == PlaceResult::Placed)
             return path;
-        }
-        if (errno != EEXIST)
+        if (placed != PlaceResult::Taken)
             return Error { ErrorKind::IoFailed,
-                           u"cannot publish %1 as %2: %3"_s.arg(
-                               temporaryPath, path, QString::fromLocal8Bit(strerror(errno))) };
+                           u"cannot publish %1 as %2"_s.arg(temporaryPath, path) };
     }
     return Error { ErrorKind::IoFailed, u"no free output name in %1"_s.arg(outputDir) };
 }

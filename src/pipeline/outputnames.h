@@ -8,8 +8,8 @@
 // folder, which nothing counts or shows; only a finished, checked video is published under its
 // final name. A finished video in the output folder is never overwritten: where the name the
 // design gives is taken, the next free name of the same pattern is used, and the name is taken
-// by a hard link, which fails rather than replace, so that two programs publishing into one
-// folder never share a name.
+// in a way that fails rather than replace (noreplacemove.h), so that two programs publishing into
+// one folder never share a name.
 
 // The merge mode's clip and renewed tail in the temporary folder: "Tmp.<type>", "Tmp2.<type>".
 QString mergeClipPath(const QString &tmpRoot, const QString &outputType);
