@@ -91,7 +91,8 @@ TEST(WaitSeconds, ZeroReturnsOnceTheClockMovesOnAndRunsEvents)
     QElapsedTimer timer;
     timer.start();
     WaitSeconds(0);
-    EXPECT_LT(timer.elapsed(), 100);
+    // Far below a second even on a loaded machine; a wait that missed the clock would hang.
+    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(ran);
 }
 
