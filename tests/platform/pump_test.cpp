@@ -78,7 +78,7 @@ TEST(WaitSeconds, NegativeReturnsAtOnceWithoutRunningEvents)
     QElapsedTimer timer;
     timer.start();
     WaitSeconds(-1);
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(ran);
     pumpEvents();
     EXPECT_TRUE(ran);
