@@ -17,11 +17,8 @@ TEST(JoinClips, ProgressTextShowsSizeAndCount)
         qint64 bytes; // -1: no file yet
         const char *size;
     } cases[] = {
-        { -1, "0.0Mb" },
-        { 0, "0.0Mb" },
-        { 393216, "0.375Mb" },
-        { 1048576, "1Mb" },
-        { 13107200, "12.5Mb" },
+        { -1, "0.0Mb" },    { 0, "0.0Mb" },         { 393216, "0.375Mb" },
+        { 1048576, "1Mb" }, { 13107200, "12.5Mb" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes);
