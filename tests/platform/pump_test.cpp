@@ -86,11 +86,15 @@ TEST(WaitSeconds, NegativeReturnsAtOnceWithoutRunningEvents)
 
 TEST(WaitSeconds, ZeroReturnsOnceTheClockMovesOnAndRunsEvents)
 {
+    // The clock stands still until an event has run, so the wait must let events run to end;
+    // with the real clock a tick between the first two reads ends it before any event.
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
+    setTimeOfDayClock([&] { return ran ? 46800.001 : 46800.0; });
     QElapsedTimer timer;
     timer.start();
     WaitSeconds(0);
+    setTimeOfDayClock({});
     // Far below a second even on a loaded machine; a wait that missed the clock would hang.
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(ran);
