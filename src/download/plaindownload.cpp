@@ -2,6 +2,8 @@
 
 #include "partialfile.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 bool DownloadUrlToFile(const QString &url, const QString &file)
@@ -33,18 +35,13 @@ Result<QByteArray>
 downloadUrlToMemory(const QString &url, qsizetype maxBytes, const TransferLimits &limits)
 {
     QByteArray body;
-    bool tooLong = false;
     const BodySink sink = [&](QByteArrayView piece) {
-        tooLong = body.size() + piece.size() > maxBytes;
-        if (!tooLong)
-            body.append(piece);
-        return !tooLong;
+        body.append(piece);
+        return true;
     };
-    const Result<void> transferred = transferUrl(url, sink, limits);
-    if (tooLong)
-        return Error { ErrorKind::InvalidInput,
-                       u"%1: longer than %2 bytes"_s.arg(url).arg(maxBytes) };
-    if (!transferred)
+    TransferLimits capped = limits;
+    capped.maxBytes = std::min<qint64>(maxBytes, limits.maxBytes);
+    if (Result<void> transferred = transferUrl(url, sink, capped); !transferred)
         return transferred.error();
     return body;
 }

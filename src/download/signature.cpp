@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype publicKeyBytes = 32;
-constexpr qsizetype signatureBytes = 64;
 
 struct KeyDeleter
 {
@@ -37,7 +36,7 @@ Result<void> verifyDetachedSignature(const QString &file,
     if (publicKey.size() != publicKeyBytes)
         return Error { ErrorKind::InvalidInput,
                        u"the public key has %1 bytes, not 32"_s.arg(publicKey.size()) };
-    if (signature.size() != signatureBytes)
+    if (signature.size() != SIGNATURE_BYTES)
         return Error { ErrorKind::VerifyFailed,
                        u"the signature of %1 has %2 bytes, not 64"_s.arg(file).arg(
                            signature.size()) };
@@ -64,7 +63,7 @@ Result<void> verifyDetachedSignature(const QString &file,
     const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     const bool matches = key && context
         && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1
-        && EVP_DigestVerify(context.get(), bytes(signature), signatureBytes, data, size_t(size))
+        && EVP_DigestVerify(context.get(), bytes(signature), SIGNATURE_BYTES, data, size_t(size))
             == 1;
     ERR_clear_error(); // a mismatch leaves an entry in OpenSSL's per-thread error queue
     if (!matches)

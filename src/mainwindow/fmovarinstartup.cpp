@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "dialogs.h"
+#include "downloadlimits.h"
 #include "drives.h"
 #include "fileops.h"
 #include "imagewizard.h"
@@ -102,7 +103,9 @@ void FMovarin::settleFolders()
 void FMovarin::CheckForUpdate()
 {
     const QString file = m_environment.dataDir + VERSION_FILE;
-    if (!DownloadUrlToFile(InstallConfig::load().downloadUrl + VERSION_FILE, file))
+    // Capped in size and time: the window waits for this check to show.
+    if (!downloadUrlToFile(
+            InstallConfig::load().downloadUrl + VERSION_FILE, file, {}, versionFileLimits()))
         return;
     QFile version(file);
     // An unreadable file counts as naming another version.

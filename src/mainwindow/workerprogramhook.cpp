@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 
+#include "downloadlimits.h"
 #include "fmovarin.h"
 #include "installfolder.h"
 #include "verifieddownload.h"
@@ -24,7 +25,7 @@ void installWorkerProgramCheck(FMovarin &form)
                                            config.downloadUrl };
         const bool present
             = ensureWorkerProgram(places, [&config](const QString &url, const QString &file) {
-                  return downloadVerified(url, file, config.publicKey).ok();
+                  return downloadVerified(url, file, config.publicKey, programLimits(config)).ok();
               });
         if (present)
             return;

@@ -14,6 +14,8 @@ const QString DEFAULT_DOWNLOAD_URL = QStringLiteral("http://download.movarin.inv
 const QString DEFAULT_HOME_PAGE = QStringLiteral("http://www.movarin.invalid/");
 const QByteArray DEFAULT_PUBLIC_KEY = "Nuhj6R4foUvqfXzdlapbLmh88DQ7wUSsUu27CMZeots=";
 const QString DEFAULT_KEY_STORE = QStringLiteral("keystore.ini");
+// Many times an update archive of today's programs, far below a disk's room.
+constexpr qint64 DEFAULT_MAX_DOWNLOAD_MB = 512;
 
 QString withSlash(QString folder)
 {
@@ -47,5 +49,9 @@ InstallConfig InstallConfig::load()
         s.value(u"PublicKey"_s, QString::fromLatin1(DEFAULT_PUBLIC_KEY)).toString().toLatin1());
     const QString store = s.value(u"KeyStore"_s, DEFAULT_KEY_STORE).toString();
     c.keyStorePath = QDir::isAbsolutePath(store) ? store : folder + store;
+    bool valid = false;
+    const qint64 megabytes = s.value(u"MaxDownloadMB"_s).toLongLong(&valid);
+    c.maxDownloadBytes
+        = (valid && megabytes > 0 ? megabytes : DEFAULT_MAX_DOWNLOAD_MB) * 1024 * 1024;
     return c;
 }

@@ -15,6 +15,8 @@ struct InstallConfig
     QString homePage;
     QByteArray publicKey; // 32 raw bytes of the Ed25519 key that signs downloads
     QString keyStorePath; // absolute
+    // The largest program or archive a download may bring ("MaxDownloadMB", in MiB).
+    qint64 maxDownloadBytes = 0;
 
     static InstallConfig load();
 };

@@ -28,16 +28,6 @@ void writeFile(const QString &path, const QByteArray &data)
     ASSERT_EQ(file.write(data), data.size());
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 class PlainDownload : public ::testing::Test
 {
 protected:
@@ -76,7 +66,10 @@ TEST_F(PlainDownload, OutcomeFollowsTheFinalStatus)
         { "server error", server.url(u"/broken"_s), false, {} },
         { "redirect loop", server.url(u"/loop-a"_s), false, {} },
         { "redirect out of http", server.url(u"/to-file"_s), false, {} },
-        { "closed port", u"http://127.0.0.1:%1/Movarin.txt"_s.arg(closedPort()), false, {} },
+        { "closed port",
+          u"http://127.0.0.1:%1/Movarin.txt"_s.arg(HttpTestServer::closedPort()),
+          false,
+          {} },
         { "not an http address", u"file:///etc/hostname"_s, false, {} },
         { "no address", QString(), false, {} },
     };
@@ -183,8 +176,8 @@ TEST_F(PlainDownload, SlowServersAreWaitedForAndDeadOnesGiveUpFast)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(
-        DownloadUrlToFile(u"http://127.0.0.1:%1/Movarin.txt"_s.arg(closedPort()), target()));
+    EXPECT_FALSE(DownloadUrlToFile(
+        u"http://127.0.0.1:%1/Movarin.txt"_s.arg(HttpTestServer::closedPort()), target()));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(contents(target()), QByteArray(4000, 's'));
 }

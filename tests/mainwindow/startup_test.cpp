@@ -1,3 +1,6 @@
+#include <iostream>
+
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,6 +192,36 @@ TEST_F(StartupTest, UnreachableServerLeavesTheUpdateButtonHidden)
               "[General]\nDownloadUrl=http://127.0.0.1:1/\n");
     ASSERT_TRUE(load());
     EXPECT_FALSE(ui().CmdUpdate->isVisible());
+}
+
+// The window waits for the version check; a server that never ends its body or never answers
+// keeps it away a few seconds only, and nothing of such a body is kept.
+TEST_F(StartupTest, HostileVersionServerHoldsTheWindowBackSecondsOnly)
+{
+    HttpTestServer::Response endless;
+    endless.endless = true;
+    endless.chunkBytes = 1000;
+    endless.chunkPauseMs = 1;
+    HttpTestServer::Response trickle = endless;
+    trickle.chunkBytes = 1;
+    trickle.chunkPauseMs = 500;
+    HttpTestServer::Response silent = HttpTestServer::Response::ok("031\r\n");
+    silent.delayMs = 60000;
+    for (const auto &[name, response] : { std::pair { "endless body", endless },
+                                          std::pair { "trickling body", trickle },
+                                          std::pair { "no answer", silent } }) {
+        SCOPED_TRACE(name);
+        m_server.setResponse(QStringLiteral("/Movarin.txt"), response);
+        m_form = std::make_unique<FMovarin>();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(load());
+        const qint64 shownAfter = clock.elapsed();
+        std::cout << name << ": window shown after " << shownAfter << " ms\n";
+        EXPECT_LT(shownAfter, 10000);
+        EXPECT_FALSE(ui().CmdUpdate->isVisible());
+        EXPECT_FALSE(QFile::exists(m_install + QStringLiteral("Movarin.txt")));
+    }
 }
 
 TEST_F(StartupTest, EncoderIsLookedUpInItsOrder)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +64,57 @@ void sendChunks(QTcpSocket *socket, const QByteArray &body, qsizetype offset, in
         pauseMs, socket, [=] { sendChunks(socket, body, offset + size, size, pauseMs); });
 }
 
+// Writes a generated body as the socket drains, so that a large or endless body never sits in
+// memory; a pause between pieces paces it.
+class GeneratedBody : public QObject
+{
+public:
+    GeneratedBody(QTcpSocket *socket, qint64 bytes, int pieceBytes, int pauseMs)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_left(bytes)
+        , m_pieceBytes(pieceBytes > 0 ? pieceBytes : 26 * 10000)
+        , m_pauseMs(pauseMs)
+    {
+        m_fullPiece = HttpTestServer::generatedBody(m_pieceBytes);
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_pauseMs == 0)
+                writeMore();
+        });
+        writeMore();
+    }
+
+private:
+    void writeMore()
+    {
+        // Keep a little ahead of the socket, and no more.
+        while (m_socket->bytesToWrite() < 4 * m_pieceBytes) {
+            if (m_left == 0) {
+                m_socket->disconnectFromHost();
+                return;
+            }
+            const qint64 size = m_left < 0 ? m_pieceBytes : std::min<qint64>(m_pieceBytes, m_left);
+            // The pattern repeats every 26 bytes: a whole piece at a multiple of 26 is shared.
+            const bool shared = size == m_pieceBytes && m_sent % 26 == 0;
+            m_socket->write(shared ? m_fullPiece : HttpTestServer::generatedBody(size, m_sent));
+            m_sent += size;
+            if (m_left > 0)
+                m_left -= size;
+            if (m_pauseMs > 0) {
+                QTimer::singleShot(m_pauseMs, this, [this] { writeMore(); });
+                return;
+            }
+        }
+    }
+
+    QTcpSocket *m_socket;
+    QByteArray m_fullPiece;
+    qint64 m_left; // < 0: endless
+    qint64 m_sent = 0;
+    int m_pieceBytes;
+    int m_pauseMs;
+};
+
 } // namespace
 
 // Lives in the server's thread and does all socket work there.
@@ -95,6 +148,13 @@ private:
             auto received = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
                 received->append(socket->readAll());
+                // Not HTTP (a TLS greeting, say): answered the way web servers answer it.
+                if (!received->isEmpty() && !std::isalpha(uchar(received->at(0)))) {
+                    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+                    socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                }
                 const qsizetype end = received->indexOf("\r\n\r\n");
                 if (end < 0)
                     return;
@@ -116,12 +176,22 @@ private:
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
             + reasonPhrase(response.status) + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        const bool generated = response.generatedBytes >= 0 || response.endless;
+        const qint64 length = generated ? response.generatedBytes : response.body.size();
+        if (!response.omitLength && !response.endless)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "Content-Type: application/octet-stream\r\n";
         if (!response.location.isEmpty())
             head += "Location: " + response.location + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (generated) {
+            new GeneratedBody(socket,
+                              response.endless ? -1 : response.generatedBytes,
+                              response.chunkBytes,
+                              response.chunkPauseMs);
+            return;
+        }
         if (response.stallAfterBytes >= 0) {
             socket->write(response.body.left(response.stallAfterBytes));
             return; // the connection stays open and silent
@@ -158,6 +228,31 @@ HttpTestServer::Response HttpTestServer::Response::redirect(const QByteArray &lo
     response.status = status;
     response.location = location;
     return response;
+}
+
+HttpTestServer::Response HttpTestServer::Response::generated(qint64 bytes)
+{
+    Response response;
+    response.generatedBytes = bytes;
+    return response;
+}
+
+QByteArray HttpTestServer::generatedBody(qint64 size, qint64 offset)
+{
+    QByteArray body(qsizetype(size), Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = generatedByte(offset + i);
+    return body;
+}
+
+quint16 HttpTestServer::closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        ADD_FAILURE() << "cannot find a free port on 127.0.0.1";
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 HttpTestServer::HttpTestServer()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "httptransfer.h"
+
+struct InstallConfig;
+
+// Limits fitting what each download fetches, so that no server can hold the start-up for long
+// or fill the disk.
+
+// The version file: a line of a few bytes, fetched while the main window waits to show.
+TransferLimits versionFileLimits();
+// A detached signature: exactly 64 bytes.
+TransferLimits signatureLimits();
+// Programs and archives: the size limit of Movarin.conf.
+TransferLimits programLimits(const InstallConfig &config);

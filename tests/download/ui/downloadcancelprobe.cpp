@@ -1,0 +1,43 @@
+// downloadcancelprobe <url> <target> <percent>
+// Downloads url into target with the progress window and, once the bar reaches percent, presses
+// Cancel and confirms. Prints "returned <result>" when the download returns instead.
+#include "dialogs.h"
+#include "downloadwithprogress.h"
+#include "frmdnload.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    const QString url = QString::fromLocal8Bit(argv[1]);
+    const QString target = QString::fromLocal8Bit(argv[2]);
+    const double share = QString::fromLocal8Bit(argv[3]).toDouble() / 100.0;
+    ScriptedDialogs dialogs;
+    dialogs.queueAnswer(Answer::Ok);
+    Dialogs::install(&dialogs);
+
+    // Looks at the window while the download runs: this timer fires inside its progress events.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<frmDnLoad *>(widget);
+            if (window && window->barValue() >= share && window->CmdCancel->isEnabled()) {
+                watch.stop();
+                std::printf("cancel at %.4f\n", window->barValue());
+                std::fflush(stdout);
+                window->CmdCancel->click();
+            }
+        }
+    });
+    watch.start(5);
+    const bool result = DownLoadWithProgress(url, target, QStringLiteral("下载测试"));
+    std::printf("returned %d\n", int(result));
+    return 0;
+}
