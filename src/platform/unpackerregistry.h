@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The unpacker that the update uses: our own program, shipped in the install folder as its own
+// installer and, once installed, registered in the key store under the "App Paths" key.
+
+// Default values of these keys hold the full path of an installed unpacker; empty when none is.
+inline const QString UNPACKER_APP_PATH_KEY = QStringLiteral(
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe\\");
+inline const QString SPARE_UNPACKER_APP_PATH_KEY = QStringLiteral(
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\HaoZipC.exe\\");
+
+// The installed unpacker's file name.
+inline const QString UNPACKER_FILE_NAME = QStringLiteral("WinRAR.exe");
+// The installer in the install folder: the same program, which installs itself when run without
+// arguments (with the install folder as working folder, so that it finds Movarin.conf).
+inline const QString UNPACKER_INSTALLER_FILE_NAME = QStringLiteral("WinRar.exe");
+
+// Exit codes of "<unpacker> x -y <archive> <folder>" and of the installer run.
+enum class UnpackerExit : int {
+    Extracted = 0, // every entry extracted (or the installer registered the unpacker)
+    BadCommandLine = 2,
+    UnreadableArchive = 3, // missing, not an archive, truncated, corrupt or empty; nothing changed
+    RefusedEntry = 4, // an absolute path, "..", a link leading out, a device; nothing changed
+    WriteFailed = 5, // the folder could not be written (full disk, no permission)
+    InstallFailed = 6, // the installer could not place or register the unpacker
+};
+
+// "<$XDG_DATA_HOME or ~/.local/share>/Movarin/unpacker/WinRAR.exe", where the installer puts it.
+QString installedUnpackerPath();

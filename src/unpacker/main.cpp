@@ -1,0 +1,40 @@
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "extraction.h"
+#include "selfinstall.h"
+#include "unpackerregistry.h"
+
+// The update's unpacker.
+//   WinRar.exe x -y <archive> <folder>   extracts every entry of the archive into the folder
+//   WinRar.exe                           installs itself and registers the installed copy
+// Exit codes: UnpackerExit (0 done, 2 bad command line, 3 unreadable archive, 4 refused entry,
+// 5 write failure, 6 install failure); the reason goes to standard error.
+int main(int argc, char *argv[])
+{
+    if (argc == 1) {
+        QCoreApplication app(argc, argv);
+        const Result<QString> installed
+            = installUnpacker(QCoreApplication::applicationFilePath(), QDir::currentPath());
+        if (!installed) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(installed.error().message));
+            return int(UnpackerExit::InstallFailed);
+        }
+        return int(UnpackerExit::Extracted);
+    }
+    if (argc != 5 || std::strcmp(argv[1], "x") != 0 || std::strcmp(argv[2], "-y") != 0) {
+        std::fprintf(stderr, "usage: %s x -y <archive> <folder>\n       %s\n", argv[0], argv[0]);
+        return int(UnpackerExit::BadCommandLine);
+    }
+    // Names in archives are read as UTF-8 whatever the caller's locale.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const ExtractionResult result
+        = extractArchive(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (result.exit != UnpackerExit::Extracted)
+        std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(result.message));
+    return int(result.exit);
+}
