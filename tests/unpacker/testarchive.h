@@ -62,3 +62,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+inline void PrintTo(const QMap<QString, QString> &snapshot, std::ostream *out)
+{
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+        *out << "\n  " << it.key().toStdString() << ": " << it.value().toStdString();
+}
