@@ -1,0 +1,92 @@
+#include "xconnection.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DisplayHandle g_display;
+QString g_problem;
+bool g_tried = false;
+// Atoms of the open connection's server.
+QHash<QByteArray, Atom> g_atoms;
+
+// Errors with a serial at or after this one count against the innermost trap.
+unsigned long g_trapSerial = 0;
+int g_errorsSinceTrap = 0;
+
+int countError(Display *, XErrorEvent *event)
+{
+    if (event->serial >= g_trapSerial)
+        ++g_errorsSinceTrap;
+    return 0;
+}
+
+} // namespace
+
+Display *xDisplay()
+{
+    if (!g_tried) {
+        g_tried = true;
+        const QByteArray name = qgetenv("DISPLAY");
+        g_display.reset(XOpenDisplay(nullptr));
+        if (!g_display) {
+            g_problem = name.isEmpty()
+                ? u"no X display: the variable DISPLAY is not set"_s
+                : u"cannot open the X display \"%1\""_s.arg(QString::fromLocal8Bit(name));
+        } else {
+            XSetErrorHandler(countError);
+        }
+    }
+    return g_display.get();
+}
+
+void closeXDisplay()
+{
+    g_display.reset();
+    g_atoms.clear();
+    g_problem.clear();
+    g_tried = false;
+}
+
+QString xDisplayProblem()
+{
+    xDisplay();
+    return g_problem;
+}
+
+XErrorTrap::XErrorTrap(Display *display)
+    : m_display(display)
+    , m_outerSerial(g_trapSerial)
+    , m_outerErrors(g_errorsSinceTrap)
+{
+    g_trapSerial = NextRequest(display);
+    g_errorsSinceTrap = 0;
+}
+
+XErrorTrap::~XErrorTrap()
+{
+    // Errors still on their way must not count against a trap that has already ended.
+    if (NextRequest(m_display) != m_syncedBefore)
+        XSync(m_display, False);
+    g_trapSerial = m_outerSerial;
+    g_errorsSinceTrap += m_outerErrors;
+}
+
+bool XErrorTrap::ok()
+{
+    XSync(m_display, False);
+    m_syncedBefore = NextRequest(m_display);
+    return g_errorsSinceTrap == 0;
+}
+
+Atom xAtom(Display *display, const char *name)
+{
+    const QByteArray key(name);
+    if (const auto it = g_atoms.constFind(key); it != g_atoms.constEnd())
+        return *it;
+    const Atom atom = XInternAtom(display, name, False);
+    g_atoms.insert(key, atom);
+    return atom;
+}

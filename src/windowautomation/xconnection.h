@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+#include <X11/Xlib.h>
+
+// Owning wrappers for Xlib: X calls fail quietly and every buffer they hand out must be XFree'd.
+
+struct XFreeDeleter
+{
+    void operator()(void *p) const
+    {
+        if (p)
+            XFree(p);
+    }
+};
+template<typename T>
+using XBuffer = std::unique_ptr<T, XFreeDeleter>;
+
+struct DisplayCloser
+{
+    void operator()(Display *d) const { XCloseDisplay(d); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// The program's one connection to the X server named by $DISPLAY, opened at first use. Errors of
+// requests on windows that vanished are counted, never fatal: Xlib's default handler would end
+// the program. nullptr when no display can be opened.
+Display *xDisplay();
+
+// Closes the connection (before the server goes away); the next xDisplay() opens it anew.
+void closeXDisplay();
+
+// Why xDisplay() is nullptr: "" while a display is open.
+QString xDisplayProblem();
+
+// Counts the X errors of the requests made while it lives. Traps nest: an inner trap's errors
+// also count for the outer one.
+class XErrorTrap
+{
+public:
+    explicit XErrorTrap(Display *display);
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap &) = delete;
+    XErrorTrap &operator=(const XErrorTrap &) = delete;
+
+    // Waits for the server's answers to every request so far; true when none failed.
+    bool ok();
+
+private:
+    Display *m_display;
+    unsigned long m_outerSerial;
+    int m_outerErrors;
+    unsigned long m_syncedBefore = 0;
+};
+
+Atom xAtom(Display *display, const char *name);

@@ -1,0 +1,86 @@
+#include "privatexserver.h"
+
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "xconnection.h"
+#include "xwindowfacts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_problem;
+
+} // namespace
+
+void PrivateXServer::SetUp()
+{
+    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+    if (xvfb.isEmpty()) {
+        // Without Xvfb the tests use the display they were given, if any.
+        g_problem = xDisplayProblem();
+        return;
+    }
+    // -displayfd 1: the server picks a free display and writes its number to standard output.
+    m_server.start(xvfb,
+                   { u"-displayfd"_s,
+                     u"1"_s,
+                     u"-screen"_s,
+                     u"0"_s,
+                     u"1280x1024x24"_s,
+                     u"-nolisten"_s,
+                     u"tcp"_s });
+    QByteArray number;
+    QDeadlineTimer deadline(15000);
+    while (!number.contains('\n') && !deadline.hasExpired()
+           && m_server.state() != QProcess::NotRunning) {
+        m_server.waitForReadyRead(200);
+        number += m_server.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        g_problem = u"the private Xvfb did not start"_s;
+        return;
+    }
+    qputenv("DISPLAY", ":" + number.trimmed());
+    if (!xDisplay()) {
+        g_problem = xDisplayProblem();
+        return;
+    }
+    if (m_wm == WindowManager::Openbox) {
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.start(u"openbox"_s, { u"--sm-disable"_s });
+        QDeadlineTimer wmDeadline(15000);
+        while (!windowManagerSupports(xDisplay(), "_NET_WM_STATE") && !wmDeadline.hasExpired())
+            QThread::msleep(50);
+        if (!windowManagerSupports(xDisplay(), "_NET_WM_STATE"))
+            g_problem = u"the window manager openbox did not start"_s;
+    }
+}
+
+void PrivateXServer::TearDown()
+{
+    // Xlib ends the program when its server goes away under an open connection.
+    closeXDisplay();
+    for (QProcess *p : { &m_windowManager, &m_server }) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+}
+
+QString PrivateXServer::problem()
+{
+    return g_problem;
+}
+
+bool usePrivateXServer(PrivateXServer::WindowManager wm)
+{
+    ::testing::AddGlobalTestEnvironment(new PrivateXServer(wm));
+    return true;
+}
