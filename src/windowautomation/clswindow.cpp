@@ -1,6 +1,5 @@
 #include "clswindow.h"
 
-
 #include "xconnection.h"
 #include "xrequests.h"
 #include "xwindowfacts.h"
@@ -204,8 +203,7 @@ int clsWindow::Minimized()
     XErrorTrap trap(display);
     if (managed(display)) {
         XMapWindow(display, xWindow(MainHwnd));
-        const Status sent
-            = XIconifyWindow(display, xWindow(MainHwnd), DefaultScreen(display));
+        const Status sent = XIconifyWindow(display, xWindow(MainHwnd), DefaultScreen(display));
         return done(sent && trap.ok());
     }
     // Without a window manager there is nowhere to keep an icon: the window leaves the screen.

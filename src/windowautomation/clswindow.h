@@ -65,12 +65,14 @@ public:
                                            const QString &strNewText,
                                            int intIndex = 1,
                                            bool UseRegExp = false);
-    Result<QString>
-    GetElementTextByClassName(const QString &strClassName, int intIndex = 1, bool UseRegExp = false);
+    Result<QString> GetElementTextByClassName(const QString &strClassName,
+                                              int intIndex = 1,
+                                              bool UseRegExp = false);
     Result<QString>
     GetElementTextByText(const QString &strText, int intIndex = 1, bool UseRegExp = false);
-    Result<qint32>
-    GetElementHwndByClassName(const QString &strClassName, int intIndex = 1, bool UseRegExp = false);
+    Result<qint32> GetElementHwndByClassName(const QString &strClassName,
+                                             int intIndex = 1,
+                                             bool UseRegExp = false);
     Result<qint32>
     GetElementHwndByText(const QString &strText, int intIndex = 1, bool UseRegExp = false);
     Result<bool> SetElementTextByText(const QString &strText,
@@ -79,7 +81,8 @@ public:
                                       bool UseRegExp = false);
     Result<int>
     ClickElementByClassName(const QString &strClassName, int intIndex = 1, bool UseRegExp = false);
-    Result<int> ClickElementByText(const QString &strText, int intIndex = 1, bool UseRegExp = false);
+    Result<int>
+    ClickElementByText(const QString &strText, int intIndex = 1, bool UseRegExp = false);
     int EnumChildProc(qint32 hWnd, qint32 lParam);
 
     // Sends WM_DELETE_WINDOW and waits until the server has delivered it (the client handles it
@@ -100,8 +103,6 @@ private:
                                int intIndex,
                                bool UseRegExp,
                                Field field);
-    Result<qint32> getMatchHwndFromWindow(const QString &Pattern,
-                                          int intIndex,
-                                          bool UseRegExp,
-                                          bool ByClassName);
+    Result<qint32>
+    getMatchHwndFromWindow(const QString &Pattern, int intIndex, bool UseRegExp, bool ByClassName);
 };

@@ -59,8 +59,7 @@ int postClick(qint32 handle)
     const Status pressed = XSendEvent(display, xWindow(handle), False, ButtonPressMask, &event);
     event.type = ButtonRelease;
     event.xbutton.state = Button1Mask;
-    const Status released
-        = XSendEvent(display, xWindow(handle), False, ButtonReleaseMask, &event);
+    const Status released = XSendEvent(display, xWindow(handle), False, ButtonReleaseMask, &event);
     return pressed && released && trap.ok() ? 1 : 0;
 }
 
@@ -155,7 +154,8 @@ clsWindow::GetElementTextByClassName(const QString &strClassName, int intIndex, 
     return *found > 0 ? controlText(*found) : QString();
 }
 
-Result<QString> clsWindow::GetElementTextByText(const QString &strText, int intIndex, bool UseRegExp)
+Result<QString>
+clsWindow::GetElementTextByText(const QString &strText, int intIndex, bool UseRegExp)
 {
     const Result<qint32> found = findElement(
         u"GetElementTextByText"_s, u"strText"_s, strText, intIndex, UseRegExp, Field::Text);

@@ -20,17 +20,11 @@ bool sendToWindowManager(Display *display, Window window, const char *messageTyp
     return sent && trap.ok();
 }
 
-bool changeWindowState(Display *display,
-                       Window window,
-                       long action,
-                       const char *state1,
-                       const char *state2)
+bool changeWindowState(
+    Display *display, Window window, long action, const char *state1, const char *state2)
 {
     // Source indication 1: a normal application.
-    const long l[5] = { action,
-                        long(xAtom(display, state1)),
-                        state2 ? long(xAtom(display, state2)) : 0,
-                        1,
-                        0 };
+    const long l[5]
+        = { action, long(xAtom(display, state1)), state2 ? long(xAtom(display, state2)) : 0, 1, 0 };
     return sendToWindowManager(display, window, "_NET_WM_STATE", l);
 }

@@ -77,7 +77,11 @@ TEST_F(ChildControls, LookupsFindTheControlsTheirPatternsDescribe)
         { "index past the last", true, u"button"_s, 5, false, nullptr },
         { "index 0", true, u"button"_s, 0, false, nullptr },
         { "class must fill its field", true, u"ButtonE"_s, 1, false, nullptr },
-        { "dots and parentheses are plain", true, u"My.Class(1)"_s, 1, false,
+        { "dots and parentheses are plain",
+          true,
+          u"My.Class(1)"_s,
+          1,
+          false,
           &ChildControls::m_dotted },
         { "a dot does not stand for any character", true, u"MyxClass(1)"_s, 1, false, nullptr },
         { "a bar keeps its meaning", true, u"Edit|Static"_s, 1, false, &ChildControls::m_edit },
@@ -86,7 +90,11 @@ TEST_F(ChildControls, LookupsFindTheControlsTheirPatternsDescribe)
         { "ending after a blank", false, u"go"_s, 1, false, &ChildControls::m_button3 },
         { "beginning only", false, u"Stop"_s, 1, false, nullptr },
         { "brackets are plain", false, u"[x]"_s, 1, false, &ChildControls::m_dotted },
-        { "a two-line text is one line", false, u"first second"_s, 1, false,
+        { "a two-line text is one line",
+          false,
+          u"first second"_s,
+          1,
+          false,
           &ChildControls::m_rich },
         { "anchored Edit", true, u"^edit$"_s, 1, true, &ChildControls::m_edit },
         { "bare Edit also in RichEdit20A", true, u"Edit"_s, 2, true, &ChildControls::m_rich },
@@ -151,8 +159,9 @@ TEST_F(ChildControls, EnumChildProcAppendsInnerLines)
 {
     EXPECT_EQ(m_window.EnumChildProc(handleOf(m_rich), 0), -1);
     EXPECT_EQ(m_window.EnumChildProc(handleOf(m_edit), 0), -1);
-    EXPECT_EQ(m_window.strControlInfo,
-              u"%1\t5\tRichEdit20A\tfirst second\r\n%2\t4\tEdit\tabc\r\n"_s.arg(m_rich).arg(m_edit));
+    EXPECT_EQ(
+        m_window.strControlInfo,
+        u"%1\t5\tRichEdit20A\tfirst second\r\n%2\t4\tEdit\tabc\r\n"_s.arg(m_rich).arg(m_edit));
 }
 
 TEST_F(ChildControls, WithDebugOneLookupWritesFiveRecordsAndTheListing)

@@ -13,6 +13,35 @@ namespace {
 
 QString g_problem;
 
+// A window manager announces itself before it manages windows, and a window mapped during its
+// start may stay unframed: map probes until one gets a frame.
+bool framesNewWindows(const QDeadlineTimer &deadline)
+{
+    Display *d = xDisplay();
+    const Window root = DefaultRootWindow(d);
+    bool framed = false;
+    while (!framed && !deadline.hasExpired()) {
+        const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, probe);
+        XSync(d, False);
+        for (int look = 0; look < 25 && !framed; ++look) {
+            QThread::msleep(20);
+            Window r = 0;
+            Window parent = 0;
+            Window *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(d, probe, &r, &parent, &children, &n)) {
+                framed = parent != root;
+                if (children)
+                    XFree(children);
+            }
+        }
+        XDestroyWindow(d, probe);
+        XSync(d, False);
+    }
+    return framed;
+}
+
 } // namespace
 
 void PrivateXServer::SetUp()
@@ -54,7 +83,7 @@ void PrivateXServer::SetUp()
         QDeadlineTimer wmDeadline(15000);
         while (!windowManagerSupports(xDisplay(), "_NET_WM_STATE") && !wmDeadline.hasExpired())
             QThread::msleep(50);
-        if (!windowManagerSupports(xDisplay(), "_NET_WM_STATE"))
+        if (!windowManagerSupports(xDisplay(), "_NET_WM_STATE") || !framesNewWindows(wmDeadline))
             g_problem = u"the window manager openbox did not start"_s;
     }
 }

@@ -32,8 +32,8 @@ private:
 bool usePrivateXServer(PrivateXServer::WindowManager wm);
 
 // For a fixture's SetUp: skips the test when there is no display.
-#define SKIP_WITHOUT_DISPLAY()                                                                     \
-    do {                                                                                           \
-        if (!PrivateXServer::problem().isEmpty())                                                  \
-            GTEST_SKIP() << qPrintable(PrivateXServer::problem());                                 \
+#define SKIP_WITHOUT_DISPLAY() \
+    do { \
+        if (!PrivateXServer::problem().isEmpty()) \
+            GTEST_SKIP() << qPrintable(PrivateXServer::problem()); \
     } while (false)

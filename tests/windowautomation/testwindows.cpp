@@ -52,7 +52,8 @@ Window TestWindows::topLevel(const QString &title, const QString &className, boo
     return w;
 }
 
-Window TestWindows::child(Window parent, const QString &className, const QString &text, long id, int x, int y)
+Window TestWindows::child(
+    Window parent, const QString &className, const QString &text, long id, int x, int y)
 {
     const Window w = XCreateSimpleWindow(m_display, parent, x, y, 40, 20, 0, 0, 0xCCCCCC);
     const QByteArray cls = className.toUtf8();
@@ -109,8 +110,8 @@ QString TestWindows::netWmName(Window window)
                        &items,
                        &after,
                        &data);
-    const QString text = data ? QString::fromUtf8(reinterpret_cast<char *>(data), qsizetype(items))
-                              : QString();
+    const QString text
+        = data ? QString::fromUtf8(reinterpret_cast<char *>(data), qsizetype(items)) : QString();
     if (data)
         XFree(data);
     return text;
