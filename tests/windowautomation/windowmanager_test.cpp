@@ -92,8 +92,8 @@ TEST_F(UnderWindowManager, TopLevelWindowsAreTheClientsInsideTheFrames)
     EXPECT_EQ(finder.GetWindowHwndByTitle(u"Managed window"_s, 0), handleOf(m_client));
     EXPECT_EQ(finder.GetWindowHwndByTitleEx(u"naged"_s, 0), handleOf(m_client));
     bool debug = false;
-    EXPECT_TRUE(ControlsInfo(0, debug).contains(
-        u"%1\t0\tTestForm\tManaged window\r\n"_s.arg(m_client)));
+    EXPECT_TRUE(
+        ControlsInfo(0, debug).contains(u"%1\t0\tTestForm\tManaged window\r\n"_s.arg(m_client)));
 }
 
 TEST_F(UnderWindowManager, MovePlacesTheClientItselfAndKeepsItWhenNothingChanges)
@@ -102,8 +102,8 @@ TEST_F(UnderWindowManager, MovePlacesTheClientItselfAndKeepsItWhenNothingChanges
     EXPECT_TRUE(m_windows.waitFor([&] {
         return m_window.Left() == 60 && m_window.Top() == 70 && m_window.Width() == 200
             && m_window.Height() == 100;
-    })) << m_window.Left() << "," << m_window.Top() << " " << m_window.Width() << "x"
-        << m_window.Height();
+    })) << m_window.Left()
+        << "," << m_window.Top() << " " << m_window.Width() << "x" << m_window.Height();
     ASSERT_NE(m_window.Move(), 0);
     m_window.setHeight(150);
     EXPECT_TRUE(m_windows.waitFor([&] { return m_window.Height() == 150; }));
@@ -116,28 +116,24 @@ TEST_F(UnderWindowManager, ZOrderGoesThroughTheAboveAndBelowStates)
     ASSERT_NE(m_window.SetPosFront(), 0);
     EXPECT_TRUE(m_windows.waitFor([&] { return hasState("_NET_WM_STATE_ABOVE"); }));
     ASSERT_NE(m_window.SetPosBottom(), 0);
-    EXPECT_TRUE(m_windows.waitFor([&] {
-        return hasState("_NET_WM_STATE_BELOW") && !hasState("_NET_WM_STATE_ABOVE");
-    }));
+    EXPECT_TRUE(m_windows.waitFor(
+        [&] { return hasState("_NET_WM_STATE_BELOW") && !hasState("_NET_WM_STATE_ABOVE"); }));
     ASSERT_NE(m_window.SetPosNormal(), 0);
-    EXPECT_TRUE(m_windows.waitFor([&] {
-        return !hasState("_NET_WM_STATE_BELOW") && !hasState("_NET_WM_STATE_ABOVE");
-    }));
+    EXPECT_TRUE(m_windows.waitFor(
+        [&] { return !hasState("_NET_WM_STATE_BELOW") && !hasState("_NET_WM_STATE_ABOVE"); }));
 }
 
 TEST_F(UnderWindowManager, ShowStatesAndFocusGoThroughTheWindowManager)
 {
     ASSERT_NE(m_window.Maximized(), 0);
     EXPECT_TRUE(m_windows.waitFor([&] {
-        return hasState("_NET_WM_STATE_MAXIMIZED_VERT")
-            && hasState("_NET_WM_STATE_MAXIMIZED_HORZ");
+        return hasState("_NET_WM_STATE_MAXIMIZED_VERT") && hasState("_NET_WM_STATE_MAXIMIZED_HORZ");
     }));
     ASSERT_NE(m_window.Minimized(), 0);
     EXPECT_TRUE(m_windows.waitFor([&] { return wmState() == IconicState; }));
     ASSERT_NE(m_window.Normal(), 0);
-    EXPECT_TRUE(m_windows.waitFor([&] {
-        return wmState() == NormalState && !hasState("_NET_WM_STATE_MAXIMIZED_VERT");
-    }));
+    EXPECT_TRUE(m_windows.waitFor(
+        [&] { return wmState() == NormalState && !hasState("_NET_WM_STATE_MAXIMIZED_VERT"); }));
     ASSERT_NE(m_window.Hide(), 0);
     EXPECT_TRUE(m_windows.waitFor([&] { return parentOf(m_client) == root(); }))
         << "a hidden window leaves its frame";
