@@ -1,15 +1,68 @@
 #include <cstdio>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "avicommandline.h"
+#include "aviwriter.h"
 #include "dialogs.h"
 #include "shellstart.h"
 
-// An empty command line beeps and ends; the program's work is not built yet.
+// Exit codes of the tool.
+enum ExitCode {
+    EXIT_MADE = 0, // the video is at the output path
+    EXIT_EMPTY_LINE = 1, // no command line: a beep, nothing touched
+    EXIT_BAD_LINE = 2, // the command line cannot be read: nothing touched
+    EXIT_NOT_MADE = 3, // no video at the output path; the writer said why on standard error
+};
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void report(const QString &text)
+{
+    std::fprintf(stderr,
+                 "%s: %s\n",
+                 QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+}
+
+// The whole job; the tool's window stays hidden, so none is made.
+int Form_Load(const AviCommandLine &line)
+{
+    // The path names one file, taken literally; a folder there is left alone.
+    const QFileInfo old(line.outputPath);
+    if (!line.outputPath.isEmpty() && (old.isFile() || old.isSymLink()))
+        QFile::remove(line.outputPath);
+
+    const std::unique_ptr<AviWriter> writer = createInstance<AviWriter>(AviWriter::CLASS_ID);
+    if (!writer) {
+        report(u"the AVI writer is not registered"_s);
+        return EXIT_NOT_MADE;
+    }
+    // The writer reports its own notices and failure; whether a video was made shows in the
+    // output file, which was deleted above and is only ever named when complete.
+    (void)writer->WriteAvi(line.folder, line.pattern, line.frameRate, line.outputPath, true);
+    return !line.outputPath.isEmpty() && QFileInfo(line.outputPath).isFile() ? EXIT_MADE
+                                                                             : EXIT_NOT_MADE;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    if (programCommandLine(argc, argv).isEmpty()) {
+    QCoreApplication app(argc, argv);
+    const QString text = programCommandLine(argc, argv);
+    if (text.isEmpty()) {
         Dialogs::instance().beep();
-        return 0;
+        return EXIT_EMPTY_LINE;
     }
-    std::fprintf(stderr, "not built yet\n");
-    return 2;
+    const Result<AviCommandLine> line = AviCommandLine::parse(text);
+    if (!line) {
+        report(line.error().message);
+        return EXIT_BAD_LINE;
+    }
+    return Form_Load(*line);
 }

@@ -1,0 +1,188 @@
+#include "aviwriter.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "frameseries.h"
+#include "jpegframe.h"
+#include "noreplacemove.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The video in the making: a hidden file beside the output, removed unless it was published.
+class TemporaryVideo
+{
+public:
+    ~TemporaryVideo()
+    {
+        if (m_file.fileName().isEmpty() || m_published)
+            return;
+        m_file.close();
+        m_file.remove();
+    }
+
+    Result<void> create(const QString &outputPath)
+    {
+        const QFileInfo output(outputPath);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = u"%1/.%2.%3.part"_s.arg(
+                output.absolutePath(),
+                output.fileName(),
+                QString::number(QRandomGenerator::global()->generate(), 16));
+            m_file.setFileName(name);
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                return {};
+            if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+                break;
+        }
+        const QString reason = m_file.errorString();
+        m_file.setFileName(QString());
+        return Error { ErrorKind::IoFailed,
+                       u"cannot write beside \"%1\": %2"_s.arg(outputPath, reason) };
+    }
+
+    QFile &file() { return m_file; }
+
+    Result<void> publish(const QString &outputPath, bool replaceExisting)
+    {
+        m_file.close();
+        const QString source = m_file.fileName();
+        if (replaceExisting) {
+            if (std::rename(QFile::encodeName(source).constData(),
+                            QFile::encodeName(outputPath).constData())
+                != 0)
+                return Error { ErrorKind::IoFailed,
+                               u"cannot name the video \"%1\""_s.arg(outputPath) };
+        } else {
+            const PlaceResult placed = placeWithoutReplacing(source, outputPath);
+            if (placed == PlaceResult::Taken)
+                return Error { ErrorKind::AccessDenied,
+                               u"\"%1\" exists already and is kept"_s.arg(outputPath) };
+            if (placed != PlaceResult::Placed)
+                return Error { ErrorKind::IoFailed,
+                               u"cannot name the video \"%1\""_s.arg(outputPath) };
+        }
+        m_published = true;
+        return {};
+    }
+
+private:
+    QFile m_file;
+    bool m_published = false;
+};
+
+Error writeFailed(const QString &outputPath, const QString &reason)
+{
+    return Error { ErrorKind::IoFailed, u"cannot write \"%1\": %2"_s.arg(outputPath, reason) };
+}
+
+} // namespace
+
+Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
+{
+    if (job.frameRate <= 0)
+        return Error { ErrorKind::InvalidInput,
+                       u"the frame rate %1 is not above 0"_s.arg(job.frameRate) };
+    if (job.outputPath.isEmpty())
+        return Error { ErrorKind::InvalidInput, u"no output file is named"_s };
+    if (!job.replaceExisting && QFileInfo::exists(job.outputPath))
+        return Error { ErrorKind::AccessDenied,
+                       u"\"%1\" exists already and is kept"_s.arg(job.outputPath) };
+    const Result<FrameSeries> series = listFrameSeries(job.folder, job.pattern);
+    if (!series)
+        return series.error();
+
+    TemporaryVideo video;
+    if (const Result<void> created = video.create(job.outputPath); !created)
+        return created.error();
+    // Each part is at least half full before the next one opens, so the listed bytes bound the
+    // number of parts.
+    const MjpegAviFile::Layout layout {
+        job.riffBytes, static_cast<int>(series->totalBytes / (job.riffBytes / 2) + 2)
+    };
+    MjpegAviFile avi(video.file(), layout);
+    if (!avi.start())
+        return writeFailed(job.outputPath, avi.errorString());
+
+    AviSummary summary;
+    QByteArray chunk;
+    for (const QString &name : series->names) {
+        const QString path = series->folder + name;
+        const auto skip = [&](const QString &reason) {
+            ++summary.skipped;
+            notice(u"skipped \"%1\": %2"_s.arg(path, reason));
+        };
+        QFile picture(path);
+        if (!picture.open(QIODevice::ReadOnly)) {
+            skip(picture.errorString());
+            continue;
+        }
+        const qint64 size = picture.size();
+        if (size > avi.largestFrame()) {
+            skip(u"%1 bytes are too many for one frame"_s.arg(size));
+            continue;
+        }
+        chunk.resize(MjpegAviFile::CHUNK_HEADER + size + MjpegAviFile::CHUNK_PAD);
+        const qint64 read = picture.read(chunk.data() + MjpegAviFile::CHUNK_HEADER, size);
+        if (read < 0) {
+            skip(picture.errorString());
+            continue;
+        }
+        const Result<JpegFrame> frame = inspectJpeg(
+            reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER,
+            read);
+        if (!frame) {
+            skip(frame.error().message);
+            continue;
+        }
+        if (avi.frameCount() == 0) {
+            summary.width = frame->width;
+            summary.height = frame->height;
+        } else if (frame->width != summary.width || frame->height != summary.height) {
+            skip(u"%1x%2 differs from the first picture's %3x%4"_s.arg(frame->width)
+                     .arg(frame->height)
+                     .arg(summary.width)
+                     .arg(summary.height));
+            continue;
+        }
+        if (!avi.addFrame(chunk, frame->length))
+            return writeFailed(job.outputPath, avi.errorString());
+    }
+    summary.frames = avi.frameCount();
+    if (summary.frames == 0)
+        return Error { ErrorKind::InvalidInput,
+                       u"none of the %1 matching files in \"%2\" is a picture the video can show"_s
+                           .arg(series->names.size())
+                           .arg(job.folder) };
+    if (!avi.finish(summary.width, summary.height, job.frameRate))
+        return writeFailed(job.outputPath, avi.errorString());
+    if (const Result<void> published = video.publish(job.outputPath, job.replaceExisting);
+        !published)
+        return published.error();
+    return summary;
+}
+
+QString AviWriter::WriteAvi(const QString &folder,
+                            const QString &pattern,
+                            qint16 frameRate,
+                            const QString &outputPath,
+                            bool replaceExisting)
+{
+    const QString program = QCoreApplication::applicationName();
+    const auto say = [&](const QString &text) {
+        const QString line = program.isEmpty() ? text : program + u": "_s + text;
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    };
+    const AviJob job { folder, pattern, frameRate, outputPath, replaceExisting };
+    const Result<AviSummary> written = writeSeriesAvi(job, say);
+    if (written)
+        return QString();
+    say(u"no video made: "_s + written.error().message);
+    return written.error().message;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "component.h"
+#include "mjpegavifile.h"
+#include "result.h"
+
+// One video to write from a folder's JPEG series.
+struct AviJob
+{
+    QString folder;
+    QString pattern; // see listFrameSeries
+    int frameRate = 25; // frames per second, above 0
+    QString outputPath;
+    bool replaceExisting = true; // false: a file already at outputPath is kept and the job fails
+    qint64 riffBytes = MjpegAviFile::DEFAULT_RIFF_BYTES;
+};
+
+struct AviSummary
+{
+    qint64 frames = 0;
+    qint64 skipped = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Receives one line for every file that is left out of the video, saying which and why.
+using AviNotice = std::function<void(const QString &)>;
+
+// Writes the job's series as a Motion-JPEG AVI: every listed file that is a JPEG picture of the
+// first picture's size becomes one frame, its bytes copied unchanged; any other file is left out
+// with a notice. The frames are streamed from disk. The video is written under a hidden
+// temporary name beside outputPath and takes that name only once it is complete, so a failure
+// (nothing that can be a frame, a missing folder, a full disk) leaves nothing there.
+Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice);
+
+// The AVI-writer component.
+class AviWriter : public Component
+{
+public:
+    static constexpr const char *CLASS_ID = "{EB5BC920-AD6F-4652-A3A3-08E297497720}";
+
+    // Writes the JPEG files of folder that match pattern, in the natural order of the numbers in
+    // their names, as an AVI of frameRate frames per second at outputPath (writeSeriesAvi).
+    // Notices and the reason of a failure go to standard error. Returns the empty text when the
+    // video was written, else the reason.
+    QString WriteAvi(const QString &folder,
+                     const QString &pattern,
+                     qint16 frameRate,
+                     const QString &outputPath,
+                     bool replaceExisting);
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "testmedia.h"
+
+// JPEG series made with the real encoder, and what ffmpeg says about a written video.
+namespace jpegseries {
+
+// count test-pattern frames of width x height (every one different) in folder, named by the
+// printf pattern nameFormat ("%d.jpg", "%06d.jpg") from number 1 on.
+inline bool make(const QString &folder,
+                 int count,
+                 int width,
+                 int height,
+                 const QString &nameFormat = QStringLiteral("%d.jpg"))
+{
+    QDir().mkpath(folder);
+    return testmedia::runEncoder({ QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"),
+                                   QStringLiteral("-i"),
+                                   QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(width).arg(height),
+                                   QStringLiteral("-frames:v"),
+                                   QString::number(count),
+                                   QStringLiteral("-q:v"),
+                                   QStringLiteral("5"),
+                                   QDir(folder).filePath(nameFormat) },
+                                 120000);
+}
+
+inline QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What ffmpeg reports while it decodes every frame of video ("-v error"), with its exit code
+// when that is not 0; empty when the whole video decodes cleanly.
+inline QString decodeErrors(const QString &video)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QFileInfo(testmedia::encoderPath()).canonicalFilePath(),
+                 { QStringLiteral("-v"),
+                   QStringLiteral("error"),
+                   QStringLiteral("-i"),
+                   video,
+                   QStringLiteral("-f"),
+                   QStringLiteral("null"),
+                   QStringLiteral("-") });
+    if (!ffmpeg.waitForFinished(120000))
+        return QStringLiteral("ffmpeg did not finish");
+    QString errors = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        errors += QStringLiteral("exit code %1").arg(ffmpeg.exitCode());
+    return errors;
+}
+
+// The frames of video as ffmpeg demuxes them, each a JPEG file, in order: copied out without
+// decoding, so they can be compared byte for byte with the series.
+inline QList<QByteArray> demuxedFrames(const QString &video, const QString &scratchFolder)
+{
+    QDir().mkpath(scratchFolder);
+    const bool ok = testmedia::runEncoder({ QStringLiteral("-i"),
+                                            video,
+                                            QStringLiteral("-c:v"),
+                                            QStringLiteral("copy"),
+                                            QStringLiteral("-f"),
+                                            QStringLiteral("image2"),
+                                            QDir(scratchFolder).filePath(QStringLiteral("%d.jpg")) });
+    QList<QByteArray> frames;
+    for (int k = 1; ok && QFileInfo::exists(QDir(scratchFolder).filePath(QStringLiteral("%1.jpg").arg(k))); ++k)
+        frames.append(read(QDir(scratchFolder).filePath(QStringLiteral("%1.jpg").arg(k))));
+    return frames;
+}
+
+} // namespace jpegseries
