@@ -113,6 +113,8 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     AviSummary summary;
     QByteArray chunk;
     for (const QString &name : series->names) {
+        if (job.stopRequested())
+            return Error { ErrorKind::Cancelled, u"stopped before the video was complete"_s };
         const QString path = series->folder + name;
         const auto skip = [&](const QString &reason) {
             ++summary.skipped;
@@ -135,8 +137,7 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
             continue;
         }
         const Result<JpegFrame> frame = inspectJpeg(
-            reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER,
-            read);
+            reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER, read);
         if (!frame) {
             skip(frame.error().message);
             continue;
@@ -179,10 +180,16 @@ QString AviWriter::WriteAvi(const QString &folder,
         const QString line = program.isEmpty() ? text : program + u": "_s + text;
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     };
-    const AviJob job { folder, pattern, frameRate, outputPath, replaceExisting };
+    AviJob job { folder, pattern, frameRate, outputPath, replaceExisting };
+    job.stopRequested = m_stopRequested;
     const Result<AviSummary> written = writeSeriesAvi(job, say);
     if (written)
         return QString();
     say(u"no video made: "_s + written.error().message);
     return written.error().message;
+}
+
+void AviWriter::setStopRequested(std::function<bool()> stopRequested)
+{
+    m_stopRequested = std::move(stopRequested);
 }

@@ -17,6 +17,8 @@ struct AviJob
     QString outputPath;
     bool replaceExisting = true; // false: a file already at outputPath is kept and the job fails
     qint64 riffBytes = MjpegAviFile::DEFAULT_RIFF_BYTES;
+    // Asked before every frame; true ends the job without a video.
+    std::function<bool()> stopRequested = [] { return false; };
 };
 
 struct AviSummary
@@ -34,7 +36,7 @@ using AviNotice = std::function<void(const QString &)>;
 // first picture's size becomes one frame, its bytes copied unchanged; any other file is left out
 // with a notice. The frames are streamed from disk. The video is written under a hidden
 // temporary name beside outputPath and takes that name only once it is complete, so a failure
-// (nothing that can be a frame, a missing folder, a full disk) leaves nothing there.
+// (nothing that can be a frame, a missing folder, a full disk, a stop) leaves nothing there.
 Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice);
 
 // The AVI-writer component.
@@ -52,4 +54,10 @@ public:
                      qint16 frameRate,
                      const QString &outputPath,
                      bool replaceExisting);
+
+    // Asked before every frame; true ends WriteAvi without a video.
+    void setStopRequested(std::function<bool()> stopRequested);
+
+private:
+    std::function<bool()> m_stopRequested = [] { return false; };
 };

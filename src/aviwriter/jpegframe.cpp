@@ -47,8 +47,9 @@ int bigEndian16(const uchar *p)
 Result<JpegFrame> frameHeader(uchar code, const uchar *segment, int length)
 {
     if (code != 0xC0 && code != 0xC1 && code != 0xC2)
-        return invalid(u"the JPEG coding (marker 0xFF%1) is one that video players do not read"_s
-                           .arg(QString::number(code, 16).toUpper()));
+        return invalid(
+            u"the JPEG coding (marker 0xFF%1) is one that video players do not read"_s.arg(
+                QString::number(code, 16).toUpper()));
     if (length < 6)
         return damaged();
     const int precision = segment[0];

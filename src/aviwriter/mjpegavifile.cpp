@@ -62,8 +62,7 @@ private:
 
 quint32 clamp32(qint64 value)
 {
-    return static_cast<quint32>(
-        std::clamp<qint64>(value, 0, std::numeric_limits<quint32>::max()));
+    return static_cast<quint32>(std::clamp<qint64>(value, 0, std::numeric_limits<quint32>::max()));
 }
 
 QByteArray chunk(const char *tag, const QByteArray &content)
@@ -115,8 +114,7 @@ bool MjpegAviFile::writeMoviList()
 bool MjpegAviFile::openPart()
 {
     if (m_parts.size() + 1 > static_cast<size_t>(m_layout.superIndexEntries)) {
-        m_error = u"the video would need more than %1 RIFF parts"_s.arg(
-            m_layout.superIndexEntries);
+        m_error = u"the video would need more than %1 RIFF parts"_s.arg(m_layout.superIndexEntries);
         return false;
     }
     const QByteArray riff = Fields().tag("RIFF").u32(0).tag("AVIX").bytes;

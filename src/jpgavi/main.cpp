@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -15,11 +16,19 @@ enum ExitCode {
     EXIT_EMPTY_LINE = 1, // no command line: a beep, nothing touched
     EXIT_BAD_LINE = 2, // the command line cannot be read: nothing touched
     EXIT_NOT_MADE = 3, // no video at the output path; the writer said why on standard error
+    EXIT_INTERRUPTED = 255, // SIGTERM or SIGINT: the unfinished video was removed
 };
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onTerminate(int)
+{
+    g_interrupted = 1;
+}
 
 void report(const QString &text)
 {
@@ -42,17 +51,23 @@ int Form_Load(const AviCommandLine &line)
         report(u"the AVI writer is not registered"_s);
         return EXIT_NOT_MADE;
     }
+    writer->setStopRequested([] { return g_interrupted != 0; });
     // The writer reports its own notices and failure; whether a video was made shows in the
     // output file, which was deleted above and is only ever named when complete.
     (void)writer->WriteAvi(line.folder, line.pattern, line.frameRate, line.outputPath, true);
-    return !line.outputPath.isEmpty() && QFileInfo(line.outputPath).isFile() ? EXIT_MADE
-                                                                             : EXIT_NOT_MADE;
+    if (!line.outputPath.isEmpty() && QFileInfo(line.outputPath).isFile())
+        return EXIT_MADE;
+    return g_interrupted ? EXIT_INTERRUPTED : EXIT_NOT_MADE;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // A stop is looked at between frames, so that no unfinished video is left behind.
+    std::signal(SIGTERM, onTerminate);
+    std::signal(SIGINT, onTerminate);
+
     QCoreApplication app(argc, argv);
     const QString text = programCommandLine(argc, argv);
     if (text.isEmpty()) {

@@ -42,7 +42,8 @@ inline bool tagAt(const QByteArray &b, qint64 at, const char *tag)
 
 // The position of the first chunk tagged tag within [from, to), descending into LIST chunks;
 // with listType, the position of the type of the first LIST of that type.
-inline qint64 find(const QByteArray &b, qint64 from, qint64 to, const char *tag, bool listType = false)
+inline qint64
+find(const QByteArray &b, qint64 from, qint64 to, const char *tag, bool listType = false)
 {
     for (qint64 at = from; at + 8 <= to;) {
         if (!listType && tagAt(b, at, tag))
@@ -108,7 +109,8 @@ inline AviStructure readAviStructure(const QByteArray &b)
     // Frame chunk at position at: its tag and the size an index gives for it.
     const auto frameAt = [&](qint64 at, quint32 size, const QString &where) {
         if (!tagAt(b, at, "00dc") || u32(b, at + 4) != size) {
-            problem(QStringLiteral("%1 does not name a frame chunk of %2 bytes").arg(where).arg(size));
+            problem(
+                QStringLiteral("%1 does not name a frame chunk of %2 bytes").arg(where).arg(size));
             return QByteArray();
         }
         return b.mid(at + 8, size);
@@ -116,7 +118,9 @@ inline AviStructure readAviStructure(const QByteArray &b)
 
     const quint32 parts = u32(b, indx + 8 + 4);
     if (parts != quint32(s.partBytes.size()))
-        problem(QStringLiteral("the super index lists %1 parts of %2").arg(parts).arg(s.partBytes.size()));
+        problem(QStringLiteral("the super index lists %1 parts of %2")
+                    .arg(parts)
+                    .arg(s.partBytes.size()));
     quint64 indexedFrames = 0;
     for (quint32 k = 0; k < parts; ++k) {
         const qint64 entry = indx + 8 + 24 + 16 * k;
@@ -128,21 +132,25 @@ inline AviStructure readAviStructure(const QByteArray &b)
         }
         const quint32 count = u32(b, ix + 8 + 4);
         if (count != duration)
-            problem(QStringLiteral("part %1: %2 entries, duration %3").arg(k).arg(count).arg(duration));
+            problem(
+                QStringLiteral("part %1: %2 entries, duration %3").arg(k).arg(count).arg(duration));
         const qint64 base = qint64(u64(b, ix + 8 + 12));
         for (quint32 e = 0; e < count; ++e) {
             const qint64 item = ix + 8 + 24 + 8 * e;
             const quint32 size = u32(b, item + 4);
             if (size & 0x80000000u)
                 problem(QStringLiteral("a frame is not marked as a key frame"));
-            s.frames.append(frameAt(base + u32(b, item) - 8, size & 0x7FFFFFFFu,
+            s.frames.append(frameAt(base + u32(b, item) - 8,
+                                    size & 0x7FFFFFFFu,
                                     QStringLiteral("part %1 entry %2").arg(k).arg(e)));
         }
         indexedFrames += count;
     }
     if (indexedFrames != s.extendedFrames || indexedFrames != s.streamFrames)
         problem(QStringLiteral("indexes hold %1 frames, dmlh %2, strh %3")
-                    .arg(indexedFrames).arg(s.extendedFrames).arg(s.streamFrames));
+                    .arg(indexedFrames)
+                    .arg(s.extendedFrames)
+                    .arg(s.streamFrames));
 
     const qint64 idx1 = find(b, 12, firstEnd, "idx1");
     if (idx1 < 0 || movi < 0) {
@@ -151,15 +159,18 @@ inline AviStructure readAviStructure(const QByteArray &b)
     }
     s.legacyEntries = u32(b, idx1 + 4) / 16;
     if (s.legacyEntries != s.mainHeaderFrames)
-        problem(QStringLiteral("idx1 holds %1 entries, avih %2").arg(s.legacyEntries).arg(s.mainHeaderFrames));
+        problem(QStringLiteral("idx1 holds %1 entries, avih %2")
+                    .arg(s.legacyEntries)
+                    .arg(s.mainHeaderFrames));
     for (qint64 e = 0; e < s.legacyEntries; ++e) {
         const qint64 item = idx1 + 8 + 16 * e;
         if (!tagAt(b, item, "00dc") || (u32(b, item + 4) & 0x10) == 0)
             problem(QStringLiteral("idx1 entry %1 is not a key frame of 00dc").arg(e));
-        const QByteArray data = frameAt(movi + u32(b, item + 8), u32(b, item + 12),
-                                        QStringLiteral("idx1 entry %1").arg(e));
+        const QByteArray data = frameAt(
+            movi + u32(b, item + 8), u32(b, item + 12), QStringLiteral("idx1 entry %1").arg(e));
         if (e < s.frames.size() && data != s.frames.at(e))
-            problem(QStringLiteral("idx1 entry %1 names another frame than the standard index").arg(e));
+            problem(
+                QStringLiteral("idx1 entry %1 names another frame than the standard index").arg(e));
     }
     return s;
 }

@@ -86,8 +86,8 @@ TEST_F(AviWriterTest, SmallSeriesBecomesAVideoOfItsOwnFramesInNaturalOrder)
     EXPECT_EQ(avi.partBytes.size(), 1);
     EXPECT_EQ(avi.handler, QByteArray("MJPG"));
     EXPECT_EQ(avi.rate, 12u);
-    EXPECT_EQ(QStringList { u"输出 video.avi"_s }, QDir(dir.path()).entryList({ u"*.avi*"_s },
-                                                     QDir::Files | QDir::Hidden));
+    EXPECT_EQ(QStringList { u"输出 video.avi"_s },
+              QDir(dir.path()).entryList({ u"*.avi*"_s }, QDir::Files | QDir::Hidden));
 }
 
 // The same layout that carries a series past a gigabyte, with parts made small.
@@ -178,6 +178,10 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly) && existing.write("mine") == 4);
     existing.close();
 
+    AviJob stoppedJob { frames, u"*.jpg"_s, 25, outFolder + u"/a.avi"_s, true };
+    int asked = 0;
+    stoppedJob.stopRequested = [&asked] { return ++asked > 2; };
+
     struct Case
     {
         const char *name;
@@ -192,6 +196,7 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
         { "no output named", { frames, u"*.jpg"_s, 25, QString(), true } },
         { "frame rate 0", { frames, u"*.jpg"_s, 0, outFolder + u"/a.avi"_s, true } },
         { "existing output kept", { frames, u"*.jpg"_s, 25, kept, false } },
+        { "stopped after two frames", stoppedJob },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 TEST(FrameSeries, NaturalOrderComparesNumbersByValue)
 {
     const QStringList ordered = {
-        u"0.jpg"_s,       u"1.jpg"_s,      u"2.jpg"_s,       u"10.jpg"_s,      u"000011.jpg"_s,
-        u"0000012.jpg"_s, u"99.jpg"_s,     u"100.jpg"_s,     u"a2.jpg"_s,      u"A10.jpg"_s,
-        u"b1.jpg"_s,      u"img 9 x.jpg"_s, u"img 9 y.jpg"_s, u"img 10 a.jpg"_s, u"帧2.jpg"_s,
-        u"帧10.jpg"_s,
+        u"0.jpg"_s,       u"1.jpg"_s,        u"2.jpg"_s,   u"10.jpg"_s,
+        u"000011.jpg"_s,  u"0000012.jpg"_s,  u"99.jpg"_s,  u"100.jpg"_s,
+        u"a2.jpg"_s,      u"A10.jpg"_s,      u"b1.jpg"_s,  u"img 9 x.jpg"_s,
+        u"img 9 y.jpg"_s, u"img 10 a.jpg"_s, u"帧2.jpg"_s, u"帧10.jpg"_s,
     };
     QStringList shuffled = ordered;
     std::reverse(shuffled.begin(), shuffled.end());

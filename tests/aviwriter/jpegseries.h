@@ -23,16 +23,17 @@ inline bool make(const QString &folder,
                  const QString &nameFormat = QStringLiteral("%d.jpg"))
 {
     QDir().mkpath(folder);
-    return testmedia::runEncoder({ QStringLiteral("-f"),
-                                   QStringLiteral("lavfi"),
-                                   QStringLiteral("-i"),
-                                   QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(width).arg(height),
-                                   QStringLiteral("-frames:v"),
-                                   QString::number(count),
-                                   QStringLiteral("-q:v"),
-                                   QStringLiteral("5"),
-                                   QDir(folder).filePath(nameFormat) },
-                                 120000);
+    return testmedia::runEncoder(
+        { QStringLiteral("-f"),
+          QStringLiteral("lavfi"),
+          QStringLiteral("-i"),
+          QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(width).arg(height),
+          QStringLiteral("-frames:v"),
+          QString::number(count),
+          QStringLiteral("-q:v"),
+          QStringLiteral("5"),
+          QDir(folder).filePath(nameFormat) },
+        120000);
 }
 
 inline QByteArray read(const QString &path)
@@ -67,15 +68,18 @@ inline QString decodeErrors(const QString &video)
 inline QList<QByteArray> demuxedFrames(const QString &video, const QString &scratchFolder)
 {
     QDir().mkpath(scratchFolder);
-    const bool ok = testmedia::runEncoder({ QStringLiteral("-i"),
-                                            video,
-                                            QStringLiteral("-c:v"),
-                                            QStringLiteral("copy"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("image2"),
-                                            QDir(scratchFolder).filePath(QStringLiteral("%d.jpg")) });
+    const bool ok
+        = testmedia::runEncoder({ QStringLiteral("-i"),
+                                  video,
+                                  QStringLiteral("-c:v"),
+                                  QStringLiteral("copy"),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("image2"),
+                                  QDir(scratchFolder).filePath(QStringLiteral("%d.jpg")) });
     QList<QByteArray> frames;
-    for (int k = 1; ok && QFileInfo::exists(QDir(scratchFolder).filePath(QStringLiteral("%1.jpg").arg(k))); ++k)
+    for (int k = 1;
+         ok && QFileInfo::exists(QDir(scratchFolder).filePath(QStringLiteral("%1.jpg").arg(k)));
+         ++k)
         frames.append(read(QDir(scratchFolder).filePath(QStringLiteral("%1.jpg").arg(k))));
     return frames;
 }

@@ -82,8 +82,8 @@ TEST_F(KestrumTest, FrameRateIsRoundedToEvenAndKeptWithinTenToThirty)
         double expected;
     };
     const Case cases[] = {
-        { "9", 25 }, { "10", 10 }, { "12.5", 12 }, { "13.5", 14 }, { "30", 30 }, { "31", 25 },
-        { "30.4", 30 }, { "-7", 25 }, { "1e1", 10 },
+        { "9", 25 },  { "10", 10 },   { "12.5", 12 }, { "13.5", 14 }, { "30", 30 },
+        { "31", 25 }, { "30.4", 30 }, { "-7", 25 },   { "1e1", 10 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);
@@ -136,7 +136,8 @@ TEST_F(KestrumTest, OutputIsDeletedBeforeTheCallAlsoWhenTheCallFails)
     put(out, "an old video");
     const Outcome outcome = run(line(u"25"_s, out));
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_TRUE(outcome.errors.contains("no video made: no file in")) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains("no video made: no file in"))
+        << outcome.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -188,7 +189,8 @@ TEST_F(KestrumTest, TheMainProgramsFrameFolderRoundTrips)
         FrameComposer composer({ tmpFolder, dataDir, false, effect }, zoomRect);
         ASSERT_TRUE(composer.compose(
             plan, [](int) { return std::nullopt; }, [](int) { return true; }));
-        const QStringList names = QDir(tmpFolder).entryList({ u"*.jpg"_s }, QDir::Files, QDir::Name);
+        const QStringList names
+            = QDir(tmpFolder).entryList({ u"*.jpg"_s }, QDir::Files, QDir::Name);
         ASSERT_GE(names.size(), 39);
         ASSERT_EQ(names.first(), frameFileName(1, effect != 0));
 

@@ -1,0 +1,179 @@
+// A series of 1920x1080 JPEG frames written as a Motion-JPEG AVI by Kestrum.exe against
+// "ffmpeg -framerate 25 -i %06d.jpg -c:v copy out.avi" on the same files, both run as child
+// processes: wall time, peak resident memory of the child and output size. Kestrum also runs
+// on the first 99 and 999 frames (by its file-name pattern), which shows whether its memory
+// grows with the number of frames. MOVARIN_AVI_BENCH_FRAMES sets the series length (default
+// 1000; 10000 makes a series of about 2 GB, past the size of one RIFF part).
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "testmedia.h"
+
+extern char **environ;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int frameCount()
+{
+    const int frames = qEnvironmentVariableIntValue("MOVARIN_AVI_BENCH_FRAMES");
+    return frames > 0 ? frames : 1000;
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    QString frames;
+    qint64 seriesBytes = 0;
+    bool ok = false;
+
+    Setup()
+    {
+        frames = dir.filePath(u"frames/"_s);
+        QDir().mkpath(frames);
+        // Test pattern with a little noise: about 400 KB a frame, as photos at that size give.
+        ok = testmedia::runEncoder({ u"-f"_s,
+                                     u"lavfi"_s,
+                                     u"-i"_s,
+                                     u"testsrc2=size=1920x1080:rate=25,noise=alls=8:allf=t"_s,
+                                     u"-frames:v"_s,
+                                     QString::number(frameCount()),
+                                     u"-q:v"_s,
+                                     u"3"_s,
+                                     frames + u"%06d.jpg"_s },
+                                   3600000);
+        for (const QFileInfo &file : QDir(frames).entryInfoList(QDir::Files))
+            seriesBytes += file.size();
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+struct ChildRun
+{
+    bool ok = false;
+    long peakKiB = 0;
+};
+
+// Runs program with args (no shell), MOVARIN_CMDLINE set to commandLine, and waits for it.
+ChildRun runChild(const QString &program, const QStringList &args, const QString &commandLine)
+{
+    QList<QByteArray> argBytes { QFile::encodeName(program) };
+    for (const QString &arg : args)
+        argBytes.append(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : argBytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    QList<QByteArray> envBytes { "MOVARIN_CMDLINE=" + commandLine.toLocal8Bit() };
+    for (char **e = environ; *e; ++e)
+        if (!QByteArray(*e).startsWith("MOVARIN_CMDLINE="))
+            envBytes.append(QByteArray(*e));
+    std::vector<char *> envp;
+    for (QByteArray &entry : envBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return {};
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    return { WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss };
+}
+
+void report(benchmark::State &state, long peakKiB, const QString &out, qint64 inputBytes)
+{
+    state.counters["peak_rss_MiB"] = peakKiB / 1024.0;
+    state.counters["output_MB"] = QFileInfo(out).size() / 1e6;
+    state.counters["input_MB"] = inputBytes / 1e6;
+    state.SetBytesProcessed(state.iterations() * inputBytes);
+}
+
+// The tool on the frames whose names match pattern ("*.jpg": all of them).
+void kestrum(benchmark::State &state, const QString &pattern)
+{
+    Setup &s = setup();
+    if (!s.ok) {
+        state.SkipWithError("cannot make the frames");
+        return;
+    }
+    const QString out = s.dir.filePath(u"kestrum.avi"_s);
+    qint64 inputBytes = 0;
+    for (const QFileInfo &file : QDir(s.frames).entryInfoList({ pattern }, QDir::Files))
+        inputBytes += file.size();
+    long peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild(testmedia::distDir() + u"Kestrum.exe"_s,
+                                      {},
+                                      s.frames + u'\t' + pattern + u"\t25\t"_s + out);
+        if (!run.ok)
+            state.SkipWithError("Kestrum.exe made no video");
+        peak = std::max(peak, run.peakKiB);
+    }
+    report(state, peak, out, inputBytes);
+    QFile::remove(out);
+}
+
+void ffmpegCopy(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.ok) {
+        state.SkipWithError("cannot make the frames");
+        return;
+    }
+    const QString out = s.dir.filePath(u"ffmpeg.avi"_s);
+    long peak = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild(QFileInfo(testmedia::encoderPath()).canonicalFilePath(),
+                                      { u"-v"_s,
+                                        u"error"_s,
+                                        u"-y"_s,
+                                        u"-framerate"_s,
+                                        u"25"_s,
+                                        u"-i"_s,
+                                        s.frames + u"%06d.jpg"_s,
+                                        u"-c:v"_s,
+                                        u"copy"_s,
+                                        out },
+                                      QString());
+        if (!run.ok)
+            state.SkipWithError("ffmpeg made no video");
+        peak = std::max(peak, run.peakKiB);
+    }
+    report(state, peak, out, s.seriesBytes);
+    QFile::remove(out);
+}
+
+} // namespace
+
+BENCHMARK(ffmpegCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(kestrum, all, u"*.jpg"_s)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(kestrum, first_999, u"000*.jpg"_s)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(kestrum, first_99, u"0000*.jpg"_s)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
