@@ -99,12 +99,26 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     return { WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss };
 }
 
-void report(benchmark::State &state, long peakKiB, const QString &out, qint64 inputBytes)
+// Runs the program once per iteration; reports its peak memory and the size of out.
+void timeChild(benchmark::State &state,
+               const QString &program,
+               const QStringList &args,
+               const QString &commandLine,
+               const QString &out,
+               qint64 inputBytes)
 {
+    long peakKiB = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild(program, args, commandLine);
+        if (!run.ok)
+            state.SkipWithError("no video was made");
+        peakKiB = std::max(peakKiB, run.peakKiB);
+    }
     state.counters["peak_rss_MiB"] = peakKiB / 1024.0;
     state.counters["output_MB"] = QFileInfo(out).size() / 1e6;
     state.counters["input_MB"] = inputBytes / 1e6;
     state.SetBytesProcessed(state.iterations() * inputBytes);
+    QFile::remove(out);
 }
 
 // The tool on the frames whose names match pattern ("*.jpg": all of them).
@@ -115,21 +129,16 @@ void kestrum(benchmark::State &state, const QString &pattern)
         state.SkipWithError("cannot make the frames");
         return;
     }
-    const QString out = s.dir.filePath(u"kestrum.avi"_s);
     qint64 inputBytes = 0;
     for (const QFileInfo &file : QDir(s.frames).entryInfoList({ pattern }, QDir::Files))
         inputBytes += file.size();
-    long peak = 0;
-    for (auto _ : state) {
-        const ChildRun run = runChild(testmedia::distDir() + u"Kestrum.exe"_s,
-                                      {},
-                                      s.frames + u'\t' + pattern + u"\t25\t"_s + out);
-        if (!run.ok)
-            state.SkipWithError("Kestrum.exe made no video");
-        peak = std::max(peak, run.peakKiB);
-    }
-    report(state, peak, out, inputBytes);
-    QFile::remove(out);
+    const QString out = s.dir.filePath(u"kestrum.avi"_s);
+    timeChild(state,
+              testmedia::distDir() + u"Kestrum.exe"_s,
+              {},
+              s.frames + u'\t' + pattern + u"\t25\t"_s + out,
+              out,
+              inputBytes);
 }
 
 void ffmpegCopy(benchmark::State &state)
@@ -140,26 +149,21 @@ void ffmpegCopy(benchmark::State &state)
         return;
     }
     const QString out = s.dir.filePath(u"ffmpeg.avi"_s);
-    long peak = 0;
-    for (auto _ : state) {
-        const ChildRun run = runChild(QFileInfo(testmedia::encoderPath()).canonicalFilePath(),
-                                      { u"-v"_s,
-                                        u"error"_s,
-                                        u"-y"_s,
-                                        u"-framerate"_s,
-                                        u"25"_s,
-                                        u"-i"_s,
-                                        s.frames + u"%06d.jpg"_s,
-                                        u"-c:v"_s,
-                                        u"copy"_s,
-                                        out },
-                                      QString());
-        if (!run.ok)
-            state.SkipWithError("ffmpeg made no video");
-        peak = std::max(peak, run.peakKiB);
-    }
-    report(state, peak, out, s.seriesBytes);
-    QFile::remove(out);
+    timeChild(state,
+              QFileInfo(testmedia::encoderPath()).canonicalFilePath(),
+              { u"-v"_s,
+                u"error"_s,
+                u"-y"_s,
+                u"-framerate"_s,
+                u"25"_s,
+                u"-i"_s,
+                s.frames + u"%06d.jpg"_s,
+                u"-c:v"_s,
+                u"copy"_s,
+                out },
+              QString(),
+              out,
+              s.seriesBytes);
 }
 
 } // namespace
