@@ -53,9 +53,8 @@ std::optional<bool> YoltsDL::StartTheStinkinDownLoad(const QString &File2DownLoa
     Q_EMIT YoltDLStart();
 
     const BodySink sink = [&partial](QByteArrayView piece) { return partial.write(piece); };
-    const ProgressReport progress = [this](qint64 received, qint64 total) {
-        return onTransferProgress(received, total);
-    };
+    const ProgressReport progress
+        = [this](qint64 received, qint64 total) { return onTransferProgress(received, total); };
     qint32 status = bindStatusOf(performTransfer(File2DownLoad, sink, progress, m_limits));
     if (status == BindStatus::OK && (!partial.finish() || !partial.commit()))
         status = BindStatus::DOWNLOAD_FAILURE;
@@ -80,8 +79,7 @@ void YoltsDL::OnProgress(qint64 received, qint64 total)
 {
     if (total > 0) {
         Q_EMIT YoltDLProg(received, total);
-        m_window.setBarValue(std::nearbyint(double(received) / double(total) * 10000.0)
-                             / 10000.0);
+        m_window.setBarValue(std::nearbyint(double(received) / double(total) * 10000.0) / 10000.0);
         m_window.setStatusText(u"文件正在下载中..."_s + kilobytesText(received) + u"kb/"_s
                                + kilobytesText(total) + u"kb"_s);
         DownLoadPrg = double(received) * 100.0 / double(total);

@@ -88,6 +88,7 @@ void FMovarin::connectHandlers()
     connect(m_ui.CmdMust, &QPushButton::clicked, this, &FMovarin::CmdMust_Click);
     connect(m_ui.CmdAudios, &QPushButton::clicked, this, &FMovarin::CmdAudios_Click);
     connect(m_ui.CmdSaveDir, &QPushButton::clicked, this, &FMovarin::CmdSaveDir_Click);
+    connect(m_ui.CmdUpdate, &QPushButton::clicked, this, &FMovarin::CmdUpdate_Click);
     connect(m_ui.ListM, &QListWidget::itemDoubleClicked, this, &FMovarin::ListM_DblClick);
     connect(m_ui.ListN, &QListWidget::itemDoubleClicked, this, &FMovarin::ListN_DblClick);
     connect(m_ui.ListA, &QListWidget::itemDoubleClicked, this, &FMovarin::ListA_DblClick);

@@ -14,6 +14,7 @@ class QInputMethodEvent;
 class QLabel;
 class QListWidget;
 class QLockFile;
+struct InstallConfig;
 
 // The main window: the options and lists of a run, start-up and shut-down.
 class FMovarin : public QWidget
@@ -59,6 +60,8 @@ public:
     void CmdMust_Click();
     void CmdAudios_Click();
     void CmdSaveDir_Click();
+    // Brings the program up to date and hands over to the updater, which ends this program.
+    void CmdUpdate_Click();
     void ListM_DblClick();
     void ListN_DblClick();
     void ListA_DblClick();
@@ -119,6 +122,11 @@ private:
     void CheckForUpdate();
     void LocateEncoder();
     void endLeftoverProcesses();
+    // Fetches, checks and runs the unpacker's installer until the unpacker is registered;
+    // false when the user gives up.
+    bool installUnpacker(const InstallConfig &config);
+    // Every way out of the update command but the hand-over: the window back, usable.
+    void endUpdate();
 
     FMovarinControls m_ui {};
     SourceFolders m_folders;

@@ -95,8 +95,7 @@ TEST_F(DownloadLimitsTest, VersionCheckEndsWithinSecondsWhateverTheServerDoes)
         SCOPED_TRACE(path.toStdString());
         QElapsedTimer clock;
         clock.start();
-        EXPECT_FALSE(
-            downloadUrlToFile(server.url(path), target(), {}, versionFileLimits()).ok());
+        EXPECT_FALSE(downloadUrlToFile(server.url(path), target(), {}, versionFileLimits()).ok());
         EXPECT_LT(clock.elapsed(), 7000);
         EXPECT_TRUE(files().isEmpty());
     }

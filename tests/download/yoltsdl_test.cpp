@@ -49,16 +49,15 @@ public:
     {
         QObject::connect(&download, &YoltsDL::YoltDLStart, [this] { lines.append(u"start"_s); });
         QObject::connect(&download, &YoltsDL::YoltDLDone, [this] { lines.append(u"done"_s); });
-        QObject::connect(&download, &YoltsDL::YoltDLCancelled, [this] {
-            lines.append(u"cancelled"_s);
-        });
-        QObject::connect(&download,
-                         &YoltsDL::YoltDLCrash,
-                         [this](qint32 code, const QString &text, bool cancelled) {
-                             lines.append(u"crash %1 %2 %3"_s.arg(quint32(code), 0, 16)
-                                              .arg(text)
-                                              .arg(cancelled));
-                         });
+        QObject::connect(
+            &download, &YoltsDL::YoltDLCancelled, [this] { lines.append(u"cancelled"_s); });
+        QObject::connect(
+            &download,
+            &YoltsDL::YoltDLCrash,
+            [this](qint32 code, const QString &text, bool cancelled) {
+                lines.append(
+                    u"crash %1 %2 %3"_s.arg(quint32(code), 0, 16).arg(text).arg(cancelled));
+            });
         QObject::connect(&download, &YoltsDL::YoltDLProg, [this](qint64 in, qint64 total) {
             progress.append({ in, total });
         });
@@ -96,8 +95,12 @@ protected:
 TEST(YoltsDLTexts, KilobytesAreRoundedToTwoPlacesHalvesToEven)
 {
     const std::pair<qint64, const char *> cases[] = {
-        { 0, "0" },         { 1536, "1.5" },      { 3072, "3" },
-        { 1023, "1" },      { 5, "0" },           { 128, "0.12" }, // 0.125 kb
+        { 0, "0" },
+        { 1536, "1.5" },
+        { 3072, "3" },
+        { 1023, "1" },
+        { 5, "0" },
+        { 128, "0.12" }, // 0.125 kb
         { 384, "0.38" }, // 0.375 kb
         { 3000000000, "2929687.5" },
     };
@@ -173,14 +176,20 @@ TEST_F(YoltsDLTest, FailuresCrashWithTheirCodeAndLeaveNoFile)
         const char16_t *text;
     };
     const Case cases[] = {
-        { "not found", server.url(u"/Movarin.rar"_s), BindStatus::OBJECT_NOT_FOUND, u"文件未找到！" },
+        { "not found",
+          server.url(u"/Movarin.rar"_s),
+          BindStatus::OBJECT_NOT_FOUND,
+          u"文件未找到！" },
         { "server error", server.url(u"/broken"_s), BindStatus::DOWNLOAD_FAILURE, u"下载失败！" },
         { "stalled", server.url(u"/stalled"_s), BindStatus::CONNECTION_TIMEOUT, u"连接超时" },
         { "refused connection",
           u"http://127.0.0.1:%1/Movarin.rar"_s.arg(HttpTestServer::closedPort()),
           BindStatus::CANNOT_CONNECT,
           u"无法连接！" },
-        { "redirect loop", server.url(u"/loop-a"_s), BindStatus::REDIRECT_FAILED, u"重新定向失败！" },
+        { "redirect loop",
+          server.url(u"/loop-a"_s),
+          BindStatus::REDIRECT_FAILED,
+          u"重新定向失败！" },
         { "redirect to another scheme",
           server.url(u"/to-file"_s),
           BindStatus::REDIRECT_FAILED,
@@ -190,9 +199,13 @@ TEST_F(YoltsDLTest, FailuresCrashWithTheirCodeAndLeaveNoFile)
           BindStatus::SECURITY_PROBLEM,
           u"密码有误！" },
         { "bad address", u"http://"_s, BindStatus::INVALID_URL, u"非法Url地址！" },
-        { "another scheme", u"ftp://127.0.0.1/Movarin.rar"_s, BindStatus::UNKNOWN_PROTOCOL,
+        { "another scheme",
+          u"ftp://127.0.0.1/Movarin.rar"_s,
+          BindStatus::UNKNOWN_PROTOCOL,
           u"未知的数据传输协议！" },
-        { "longer than its limit", server.url(u"/large"_s), BindStatus::DOWNLOAD_FAILURE,
+        { "longer than its limit",
+          server.url(u"/large"_s),
+          BindStatus::DOWNLOAD_FAILURE,
           u"下载失败！" },
     };
     for (const Case &c : cases) {
@@ -246,7 +259,9 @@ TEST(BindStatusTable, FailuresWithoutALocalServerMapOntoTheirRows)
           u"密码有误！" },
         { "authentication", unauthorised, BindStatus::AUTHENTICATION_REQUIRED, u"认证失败！" },
         { "cancel", cancelled, BindStatus::ABORTED, u"未知错误，或用户取消，或者超时！" },
-        { "anything else", curl(CURLE_BAD_FUNCTION_ARGUMENT), BindStatus::FAILED,
+        { "anything else",
+          curl(CURLE_BAD_FUNCTION_ARGUMENT),
+          BindStatus::FAILED,
           u"未知错误，或用户取消，或者超时！" },
     };
     for (const Case &c : cases) {

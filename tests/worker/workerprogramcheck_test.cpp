@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "httptestserver.h"
 #include "outsidestarter.h"
+#include "updatetestsite.h"
 #include "verifieddownload.h"
 #include "workerprogramcheck.h"
 
@@ -34,17 +35,6 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// Runs the openssl tool, which signs independently of the code under test; nullopt on failure.
-std::optional<QByteArray> openssl(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(u"openssl"_s, arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit
-        || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
 class WorkerProgramCheckTest : public ::testing::Test
 {
 protected:
@@ -56,11 +46,13 @@ protected:
         places.downloadUrl = server.url(u"/files/"_s);
         ASSERT_TRUE(QDir().mkpath(places.installFolder));
         keyFile = root.filePath(u"key.pem"_s);
-        ASSERT_TRUE(openssl({ u"genpkey"_s, u"-algorithm"_s, u"ED25519"_s, u"-out"_s, keyFile }));
+        ASSERT_TRUE(
+            runOpenssl({ u"genpkey"_s, u"-algorithm"_s, u"ED25519"_s, u"-out"_s, keyFile }));
         // The raw key is the last 32 bytes of the DER form of the public key.
-        publicKey = openssl({ u"pkey"_s, u"-in"_s, keyFile, u"-pubout"_s, u"-outform"_s, u"DER"_s })
-                        .value_or(QByteArray())
-                        .right(32);
+        publicKey
+            = runOpenssl({ u"pkey"_s, u"-in"_s, keyFile, u"-pubout"_s, u"-outform"_s, u"DER"_s })
+                  .value_or(QByteArray())
+                  .right(32);
         ASSERT_EQ(publicKey.size(), 32);
     }
 
@@ -70,7 +62,8 @@ protected:
     {
         const QString file = root.filePath(u"signed"_s);
         EXPECT_TRUE(writeFile(file, data));
-        return openssl({ u"pkeyutl"_s, u"-sign"_s, u"-rawin"_s, u"-inkey"_s, key, u"-in"_s, file })
+        return runOpenssl(
+                   { u"pkeyutl"_s, u"-sign"_s, u"-rawin"_s, u"-inkey"_s, key, u"-in"_s, file })
             .value_or(QByteArray());
     }
 
@@ -159,7 +152,7 @@ TEST_F(WorkerProgramCheckTest, UnverifiedOrMissingDownloadIsNotKept)
 {
     const QByteArray program = "the worker program";
     const QString otherKey = root.filePath(u"other.pem"_s);
-    ASSERT_TRUE(openssl({ u"genpkey"_s, u"-algorithm"_s, u"ED25519"_s, u"-out"_s, otherKey }));
+    ASSERT_TRUE(runOpenssl({ u"genpkey"_s, u"-algorithm"_s, u"ED25519"_s, u"-out"_s, otherKey }));
     struct Case
     {
         const char *name;

@@ -36,8 +36,7 @@ const QString BUTTON_STYLE = u"background-color: rgb(255, 255, 192);"_s;
 
 frmDnLoad::frmDnLoad(WindowedDownload &state, QWidget *parent)
     : QWidget(parent,
-              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                  | Qt::WindowTitleHint)
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
     , m_pause([](double seconds) { WaitSeconds(seconds); })
 {
@@ -166,10 +165,8 @@ void frmDnLoad::Timer1_Timer()
 
 void frmDnLoad::CmdCancel_Click()
 {
-    if (showMessage(u"取消下载？"_s,
-                    MessageIcon::Exclamation,
-                    MessageButtons::OkCancel,
-                    Answer::Cancel)
+    if (showMessage(
+            u"取消下载？"_s, MessageIcon::Exclamation, MessageButtons::OkCancel, Answer::Cancel)
         != Answer::Ok)
         return;
     if (m_relayCancel)

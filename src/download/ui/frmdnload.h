@@ -23,7 +23,9 @@ struct WindowedDownload
 };
 
 // The small green window that stays on top while a download runs: status, bar and Cancel.
-class frmDnLoad : public QWidget, public DownloadProgressView
+class frmDnLoad
+    : public QWidget
+    , public DownloadProgressView
 {
     Q_OBJECT
 

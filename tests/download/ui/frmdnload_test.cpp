@@ -53,7 +53,9 @@ protected:
 
 TEST_F(ProgressWindowTest, WindowHasTheDesignsLookAndPlaces)
 {
-    WindowedDownload state { server.url(u"/Movarin.rar"_s), target(), u"Movarin....升级文件下载中..."_s };
+    WindowedDownload state { server.url(u"/Movarin.rar"_s),
+                             target(),
+                             u"Movarin....升级文件下载中..."_s };
     frmDnLoad window(state);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

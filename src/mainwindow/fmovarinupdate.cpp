@@ -1,0 +1,122 @@
+#include "fmovarin.h"
+
+#include <cmath>
+
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
+
+#include "dialogs.h"
+#include "downloadlimits.h"
+#include "downloadwithprogress.h"
+#include "installfolder.h"
+#include "keystore.h"
+#include "outsidestarter.h"
+#include "programend.h"
+#include "pump.h"
+#include "shellstart.h"
+#include "updatercommandline.h"
+#include "verifieddownload.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Where the unpacker's installer registers the unpacker: its full path, or nothing.
+const QString UNPACKER_APP_PATH
+    = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe\\"_s;
+const QString PROGRAM_TITLE = u"Movarin"_s;
+// How long the user has to install the unpacker, and how often the key store is looked at.
+constexpr double REGISTRATION_WAIT_SECONDS = 60;
+constexpr int REGISTRATION_LOOK_MS = 50;
+
+QString unpackerPath()
+{
+    return readKeyValue(UNPACKER_APP_PATH);
+}
+
+// Lets the installer run; a downloaded file carries no execute permission.
+void makeRunnable(const QString &file)
+{
+    (void)QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner);
+}
+
+} // namespace
+
+void FMovarin::CmdUpdate_Click()
+{
+    hide();
+    m_ui.Frame2->setEnabled(false);
+    const InstallConfig config = InstallConfig::load();
+    if (unpackerPath().isEmpty() && !installUnpacker(config)) {
+        endUpdate();
+        return;
+    }
+
+    const QString archive = m_environment.dataDir + u"Movarin.rar"_s;
+    const QString url = config.downloadUrl + u"Movarin.rar"_s;
+    (void)QFile::remove(archive); // an older archive must not pass for this one
+    if (!DownLoadWithProgress(
+            url, archive, windowTitle() + u"....升级文件下载中..."_s, programLimits(config))
+        || !verifyDownloaded(url, archive, config.publicKey)) {
+        showMessage(u"更新升级文件包下载失败，请稍后重试！"_s, MessageIcon::Exclamation);
+        endUpdate();
+        return;
+    }
+    showMessage(u"更新升级文件包下载完毕！即将自动解压覆盖原文件以完成更新升级！\r\n"
+                u"如果自动解压以完成更新升级失败，请人工右键选中的【Movarin.rar】，\r\n"
+                u"执行解压到当前文件夹下覆盖所有即可成功完成更新升级！"_s,
+                MessageIcon::Information);
+    OutsideStarter::instance().showItem(archive);
+    if (QFile::exists(archive)) {
+        const QString install = installFolder();
+        const ShellStart updater
+            = shellOpen(install + u"Tobrel.exe"_s,
+                        UpdaterCommandLine(archive, PROGRAM_TITLE, windowTitle()),
+                        install);
+        // The updater replaces this program's files: nothing of it may run on.
+        if (updater.started())
+            endProgramAtOnce();
+    }
+    endUpdate();
+}
+
+bool FMovarin::installUnpacker(const InstallConfig &config)
+{
+    const QString installer = m_environment.dataDir + u"WinRAR.exe"_s;
+    const QString url = config.downloadUrl + u"wrar411sc.rar"_s;
+    // A failed download leaves an earlier installer in place; the check below decides.
+    (void)DownLoadWithProgress(
+        url, installer, windowTitle() + u"....资源文件下载中..."_s, programLimits(config));
+    const bool verified = verifyDownloaded(url, installer, config.publicKey).ok();
+    if (verified)
+        makeRunnable(installer);
+    for (;;) {
+        if (verified)
+            (void)shellOpen(installer, QString(), installFolder()); // the wait shows the outcome
+        showMessage(u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
+                    u"对不起！有意不支持您本机安装的非经典的360、2345、便压等等解压缩程序。"
+                    u"如果您的系统为win7及以上版本，WinRAR安装完毕之后，请务必： \r\n"
+                    u"右键WinRAR.exe->属性->兼容性->兼容xp3且勾选始终以管理员权限运行"_s,
+                    MessageIcon::Information);
+        const double noted = timeOfDay();
+        while (unpackerPath().isEmpty()
+               && std::floor(std::abs(timeOfDay() - noted)) < REGISTRATION_WAIT_SECONDS)
+            waitMilliseconds(REGISTRATION_LOOK_MS);
+        if (!unpackerPath().isEmpty())
+            return true;
+        if (showMessage(u"资源文件缺失，请先安装WinRAR解压缩应用程序！"_s,
+                        MessageIcon::Information,
+                        MessageButtons::RetryCancel,
+                        Answer::Retry)
+            != Answer::Retry)
+            return false;
+    }
+}
+
+void FMovarin::endUpdate()
+{
+    show();
+    m_ui.Frame2->setEnabled(true);
+    m_ui.CmdUpdate->setEnabled(true);
+}

@@ -1,0 +1,26 @@
+// Stands in for the unpacker's installer, run from the install folder: notes each run in
+// "installer-runs.txt" there and, when MOVARIN_TEST_INSTALLER_REGISTERS is "1", registers its
+// own path as the unpacker in the key store that the folder's Movarin.conf names.
+#include <QDir>
+#include <QFile>
+
+#include "installfolder.h"
+#include "keystore.h"
+
+int main(int, char **argv)
+{
+    setInstallFolder(QDir::currentPath());
+    QFile runs(QStringLiteral("installer-runs.txt"));
+    if (!runs.open(QIODevice::Append))
+        return 1;
+    runs.write("run\n");
+    runs.close();
+    if (qEnvironmentVariable("MOVARIN_TEST_INSTALLER_REGISTERS") != QStringLiteral("1"))
+        return 0;
+    const QString self = QFile::decodeName(argv[0]);
+    return writeKeyValue(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
+                                        "CurrentVersion\\App Paths\\WinRAR.exe\\"),
+                         QDir::current().absoluteFilePath(self))
+        ? 0
+        : 1;
+}

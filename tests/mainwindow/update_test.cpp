@@ -1,0 +1,316 @@
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "frmdnload.h"
+#include "keystore.h"
+#include "mainwindowfixture.h"
+#include "pump.h"
+#include "testfiles.h"
+#include "updatetestsite.h"
+
+namespace {
+
+using Response = HttpTestServer::Response;
+using namespace Qt::StringLiterals;
+
+const QString UNPACKER_KEY
+    = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe\\"_s;
+const QString TITLE = u"泓澄图片转视频专用工具"_s;
+const QString INSTRUCTIONS
+    = u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
+      u"对不起！有意不支持您本机安装的非经典的360、2345、便压等等解压缩程序。"
+      u"如果您的系统为win7及以上版本，WinRAR安装完毕之后，请务必： \r\n"
+      u"右键WinRAR.exe->属性->兼容性->兼容xp3且勾选始终以管理员权限运行"_s;
+const QString RETRY = u"资源文件缺失，请先安装WinRAR解压缩应用程序！"_s;
+const QString SUCCESS = u"更新升级文件包下载完毕！即将自动解压覆盖原文件以完成更新升级！\r\n"
+                        u"如果自动解压以完成更新升级失败，请人工右键选中的【Movarin.rar】，\r\n"
+                        u"执行解压到当前文件夹下覆盖所有即可成功完成更新升级！"_s;
+const QString FAILED = u"更新升级文件包下载失败，请稍后重试！"_s;
+
+QByteArray programBytes(const char *path)
+{
+    return fileBytes(QString::fromLocal8Bit(path));
+}
+
+// The update command against a signed test site, with a newer version on offer.
+class UpdateTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_site.isValid());
+        ASSERT_TRUE(m_site.writeConfig(m_install));
+        m_site.serve(u"Movarin.txt"_s, "031\r\n");
+        m_archive = QByteArray("an update archive ") + QByteArray(300000, 'u');
+        m_site.publish(u"Movarin.rar"_s, m_archive);
+    }
+
+    void TearDown() override
+    {
+        setTimeOfDayClock({});
+        qunsetenv("MOVARIN_TEST_INSTALLER_REGISTERS");
+        MainWindowFixture::TearDown();
+    }
+
+    void registerUnpacker() { ASSERT_TRUE(writeKeyValue(UNPACKER_KEY, u"/opt/unpacker/WinRAR.exe"_s)); }
+
+    // Clicks Update on a loaded window; notes the title of every progress window that shows.
+    void clickUpdate()
+    {
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(ui().CmdUpdate->isVisible());
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<frmDnLoad *>(widget);
+                if (progress && progress->isVisible()
+                    && !m_progressTitles.contains(progress->windowTitle()))
+                    m_progressTitles.append(progress->windowTitle());
+            }
+        });
+        watch.start(2);
+        QTest::mouseClick(ui().CmdUpdate, Qt::LeftButton);
+    }
+
+    void expectWindowBack()
+    {
+        EXPECT_TRUE(m_form->isVisible());
+        EXPECT_TRUE(ui().Frame2->isEnabled());
+        EXPECT_TRUE(ui().CmdUpdate->isEnabled());
+        EXPECT_TRUE(ui().CmdDo->isEnabled());
+    }
+
+    QString dataDir() const { return m_form->runEnvironment().dataDir; }
+    int requests(const QString &name) { return m_site.server().requestCount(u"/update/"_s + name); }
+    // Every file below the root outside the install folder (which here is also DataDir) and the
+    // per-user folders of settings and locks.
+    QStringList filesOutsideOurFolders() const
+    {
+        QStringList files;
+        QDirIterator it(m_rootPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(m_install) && !path.startsWith(m_rootPath + u"config/"_s)
+                && !path.startsWith(m_rootPath + u"runtime/"_s))
+                files.append(path);
+        }
+        return files;
+    }
+
+    UpdateTestSite m_site;
+    QByteArray m_archive;
+    QStringList m_progressTitles;
+};
+
+} // namespace
+
+TEST_F(UpdateTest, RegisteredUnpackerWithoutUpdaterBringsTheWindowBackAfterTheNotice)
+{
+    registerUnpacker();
+    clickUpdate();
+
+    EXPECT_EQ(m_progressTitles, QStringList { TITLE + u"....升级文件下载中..."_s });
+    EXPECT_EQ(requests(u"wrar411sc.rar"_s), 0);
+    ASSERT_EQ(m_dialogs.messageTexts(), QStringList { SUCCESS });
+    EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Information);
+    EXPECT_EQ(m_starts.calls(), QStringList { u"show "_s + dataDir() + u"Movarin.rar"_s });
+    EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
+    expectWindowBack();
+}
+
+// Whatever the server sends in place of a signed archive ends in the failure message, with
+// nothing run, nothing kept and nothing written outside our folders.
+TEST_F(UpdateTest, ArchiveThatFailsItsChecksIsReportedAndNothingRuns)
+{
+    registerUnpacker();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_UPDATER), m_install + u"Tobrel.exe"_s));
+    const QByteArray signature = m_site.sign(m_archive);
+    Response toFile = Response::redirect("file:///etc/passwd");
+    struct Case
+    {
+        const char *name;
+        Response archive;
+        QByteArray signature;
+    };
+    const Case cases[] = {
+        { "tampered archive", Response::ok(m_archive + "x"), signature },
+        { "HTML error page with status 200",
+          Response::ok("<html><body>Service unavailable</body></html>"),
+          signature },
+        { "truncated archive", Response::ok(m_archive.left(m_archive.size() / 2)), signature },
+        { "signature of 63 bytes", Response::ok(m_archive), signature.left(63) },
+        { "signature of 65 bytes", Response::ok(m_archive), signature + "x" },
+        { "no signature", Response::ok(m_archive), {} },
+        { "redirect to another scheme", toFile, signature },
+        { "no archive", Response::error(404), signature },
+    };
+    const QStringList outsideBefore = filesOutsideOurFolders();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_site.serve(u"Movarin.rar"_s, c.archive);
+        if (c.signature.isEmpty())
+            m_site.serve(u"Movarin.rar.sig"_s, Response::error(404));
+        else
+            m_site.serve(u"Movarin.rar.sig"_s, c.signature);
+        m_dialogs.clear();
+        m_form = std::make_unique<FMovarin>();
+        clickUpdate();
+
+        ASSERT_EQ(m_dialogs.messageTexts(), QStringList { FAILED });
+        EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(QFile::exists(dataDir() + u"Movarin.rar"_s));
+        EXPECT_FALSE(QFile::exists(m_install + u"Tobrel.cmdline"_s)) << "the updater ran";
+        EXPECT_TRUE(m_starts.calls().isEmpty());
+        expectWindowBack();
+    }
+    EXPECT_EQ(filesOutsideOurFolders(), outsideBefore);
+    EXPECT_EQ(QDir(m_install).entryList(QDir::Files | QDir::Hidden).filter(u".part"_s),
+              QStringList());
+}
+
+// Without a registered unpacker, its installer is fetched once, checked, run, and waited for a
+// minute; Retry runs it again, Cancel brings the window back.
+TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
+{
+    struct Case
+    {
+        const char *name;
+        bool signedInstaller;
+        int runs;
+    };
+    for (const Case &c : { Case { "signed installer", true, 2 }, Case { "tampered installer", false, 0 } }) {
+        SCOPED_TRACE(c.name);
+        const QByteArray installer = programBytes(FAKE_INSTALLER);
+        m_site.publish(u"wrar411sc.rar"_s, installer);
+        if (!c.signedInstaller)
+            m_site.serve(u"wrar411sc.rar"_s, installer + "x");
+        QFile::remove(m_install + u"installer-runs.txt"_s);
+        QFile::remove(m_install + u"WinRAR.exe"_s);
+        // Each look at the clock moves it on by 7 s, so a minute passes in a few looks.
+        double now = 1000;
+        setTimeOfDayClock([&] { return now += 7; });
+        m_dialogs.clear();
+        m_dialogs.queueAnswer(Answer::Ok);
+        m_dialogs.queueAnswer(Answer::Retry);
+        m_dialogs.queueAnswer(Answer::Ok);
+        m_dialogs.queueAnswer(Answer::Cancel);
+        m_form = std::make_unique<FMovarin>();
+        const int fetchedBefore = requests(u"wrar411sc.rar"_s);
+        clickUpdate();
+
+        EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, RETRY, INSTRUCTIONS, RETRY }));
+        EXPECT_EQ(m_dialogs.shown().at(1).request.buttons, MessageButtons::RetryCancel);
+        EXPECT_EQ(m_progressTitles.last(), TITLE + u"....资源文件下载中..."_s);
+        EXPECT_EQ(requests(u"wrar411sc.rar"_s) - fetchedBefore, 1) << "Retry fetches nothing";
+        EXPECT_EQ(requests(u"Movarin.rar"_s), 0);
+        EXPECT_EQ(QFile::exists(m_install + u"WinRAR.exe"_s), c.signedInstaller);
+        // The installer runs detached; give its runs a moment to be noted.
+        QTest::qWait(c.runs ? 0 : 300);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return fileBytes(m_install + u"installer-runs.txt"_s).count("run") == c.runs; },
+            5000));
+        expectWindowBack();
+    }
+}
+
+TEST_F(UpdateTest, UnpackerInstalledDuringTheWaitLeadsStraightToTheUpdate)
+{
+    m_site.publish(u"wrar411sc.rar"_s, programBytes(FAKE_INSTALLER));
+    qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
+    clickUpdate();
+
+    EXPECT_EQ(m_progressTitles,
+              (QStringList { TITLE + u"....资源文件下载中..."_s, TITLE + u"....升级文件下载中..."_s }));
+    EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, SUCCESS }));
+    EXPECT_EQ(readKeyValue(UNPACKER_KEY), m_install + u"WinRAR.exe"_s);
+    EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
+    expectWindowBack();
+}
+
+// The whole command in a process of its own, which the hand-over to the updater ends.
+class UpdateProgramTest : public UpdateTest
+{
+protected:
+    QStringList runProbe(const QStringList &extra = {})
+    {
+        QProcess probe;
+        probe.start(QStringLiteral(UPDATE_PROBE), QStringList { m_install } + extra);
+        EXPECT_TRUE(probe.waitForFinished(60000));
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        return QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(UpdateProgramTest, UpdateHandsOverToTheUpdaterAndTheProgramEnds)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_UPDATER), m_install + u"Tobrel.exe"_s));
+    m_site.publish(u"wrar411sc.rar"_s, programBytes(FAKE_INSTALLER));
+    qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
+    const QString flat = QString(SUCCESS).replace(u"\r\n"_s, u"|"_s);
+    struct Case
+    {
+        const char *name;
+        bool registered;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "unpacker registered",
+          true,
+          { u"progress window "_s + TITLE + u"....升级文件下载中..."_s,
+            u"message "_s + flat,
+            u"show "_s + m_install + u"Movarin.rar"_s } },
+        { "unpacker installed first",
+          false,
+          { u"progress window "_s + TITLE + u"....资源文件下载中..."_s,
+            u"message "_s + QString(INSTRUCTIONS).replace(u"\r\n"_s, u"|"_s),
+            u"progress window "_s + TITLE + u"....升级文件下载中..."_s,
+            u"message "_s + flat,
+            u"show "_s + m_install + u"Movarin.rar"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_install + u"keystore.ini"_s);
+        QFile::remove(m_install + u"Tobrel.cmdline"_s);
+        if (c.registered)
+            registerUnpacker();
+        EXPECT_EQ(runProbe(), c.expected) << "no window back: the program ended";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_install + u"Tobrel.cmdline"_s); },
+                                    5000));
+        QTest::qWait(100); // the stand-in writes its one line and ends
+        EXPECT_EQ(QString::fromUtf8(fileBytes(m_install + u"Tobrel.cmdline"_s)),
+                  m_install + u"Movarin.rar\t1\tMovarin\t"_s + TITLE);
+        EXPECT_EQ(fileBytes(m_install + u"Movarin.rar"_s), m_archive);
+    }
+}
+
+// A cancel confirmed in the progress window ends the program without any clean-up; its lock
+// and its partial download must not stand in the way of the next start.
+TEST_F(UpdateProgramTest, CancelledUpdateLeavesNothingInTheWayOfTheNextStart)
+{
+    registerUnpacker();
+    Response stalling = Response::ok(m_archive);
+    stalling.stallAfterBytes = int(m_archive.size() / 2);
+    m_site.serve(u"Movarin.rar"_s, stalling);
+
+    const QStringList lines = runProbe({ u"cancel"_s });
+    EXPECT_EQ(lines,
+              (QStringList { u"progress window "_s + TITLE + u"....升级文件下载中..."_s,
+                             u"cancel"_s,
+                             u"message 取消下载？"_s }));
+    EXPECT_EQ(QDir(m_install).entryList({ u"Movarin.rar*"_s }, QDir::Files | QDir::Hidden),
+              QStringList());
+
+    // The lock file of the ended program is still there; the next start goes ahead.
+    EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                              + u"/Movarin.lock"_s));
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(m_dialogs.messageTexts().isEmpty());
+}
