@@ -4,9 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
-QString UpdaterCommandLine(const QString &archive,
-                           const QString &restartName,
-                           const QString &restartTitle)
+QString
+UpdaterCommandLine(const QString &archive, const QString &restartName, const QString &restartTitle)
 {
     return QStringList { archive, u"1"_s, restartName, restartTitle }.join(u'\t');
 }

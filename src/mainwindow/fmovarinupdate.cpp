@@ -15,6 +15,7 @@
 #include "programend.h"
 #include "pump.h"
 #include "shellstart.h"
+#include "unpackerregistry.h"
 #include "updatercommandline.h"
 #include "verifieddownload.h"
 
@@ -22,9 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Where the unpacker's installer registers the unpacker: its full path, or nothing.
-const QString UNPACKER_APP_PATH
-    = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe\\"_s;
 const QString PROGRAM_TITLE = u"Movarin"_s;
 // How long the user has to install the unpacker, and how often the key store is looked at.
 constexpr double REGISTRATION_WAIT_SECONDS = 60;
@@ -32,7 +30,7 @@ constexpr int REGISTRATION_LOOK_MS = 50;
 
 QString unpackerPath()
 {
-    return readKeyValue(UNPACKER_APP_PATH);
+    return readKeyValue(UNPACKER_APP_PATH_KEY);
 }
 
 // Lets the installer run; a downloaded file carries no execute permission.
@@ -83,7 +81,7 @@ void FMovarin::CmdUpdate_Click()
 
 bool FMovarin::installUnpacker(const InstallConfig &config)
 {
-    const QString installer = m_environment.dataDir + u"WinRAR.exe"_s;
+    const QString installer = m_environment.dataDir + UNPACKER_FILE_NAME;
     const QString url = config.downloadUrl + u"wrar411sc.rar"_s;
     // A failed download leaves an earlier installer in place; the check below decides.
     (void)DownLoadWithProgress(

@@ -6,6 +6,7 @@
 
 #include "installfolder.h"
 #include "keystore.h"
+#include "unpackerregistry.h"
 
 int main(int, char **argv)
 {
@@ -18,9 +19,5 @@ int main(int, char **argv)
     if (qEnvironmentVariable("MOVARIN_TEST_INSTALLER_REGISTERS") != QStringLiteral("1"))
         return 0;
     const QString self = QFile::decodeName(argv[0]);
-    return writeKeyValue(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
-                                        "CurrentVersion\\App Paths\\WinRAR.exe\\"),
-                         QDir::current().absoluteFilePath(self))
-        ? 0
-        : 1;
+    return writeKeyValue(UNPACKER_APP_PATH_KEY, QDir::current().absoluteFilePath(self)) ? 0 : 1;
 }

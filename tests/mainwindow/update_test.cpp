@@ -12,6 +12,7 @@
 #include "mainwindowfixture.h"
 #include "pump.h"
 #include "testfiles.h"
+#include "unpackerregistry.h"
 #include "updatetestsite.h"
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 using Response = HttpTestServer::Response;
 using namespace Qt::StringLiterals;
 
-const QString UNPACKER_KEY
-    = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe\\"_s;
 const QString TITLE = u"泓澄图片转视频专用工具"_s;
 const QString INSTRUCTIONS
     = u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
@@ -59,7 +58,10 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    void registerUnpacker() { ASSERT_TRUE(writeKeyValue(UNPACKER_KEY, u"/opt/unpacker/WinRAR.exe"_s)); }
+    void registerUnpacker()
+    {
+        ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, u"/opt/unpacker/WinRAR.exe"_s));
+    }
 
     // Clicks Update on a loaded window; notes the title of every progress window that shows.
     void clickUpdate()
@@ -185,7 +187,8 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
         bool signedInstaller;
         int runs;
     };
-    for (const Case &c : { Case { "signed installer", true, 2 }, Case { "tampered installer", false, 0 } }) {
+    for (const Case &c :
+         { Case { "signed installer", true, 2 }, Case { "tampered installer", false, 0 } }) {
         SCOPED_TRACE(c.name);
         const QByteArray installer = programBytes(FAKE_INSTALLER);
         m_site.publish(u"wrar411sc.rar"_s, installer);
@@ -205,7 +208,8 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
         const int fetchedBefore = requests(u"wrar411sc.rar"_s);
         clickUpdate();
 
-        EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, RETRY, INSTRUCTIONS, RETRY }));
+        EXPECT_EQ(m_dialogs.messageTexts(),
+                  (QStringList { INSTRUCTIONS, RETRY, INSTRUCTIONS, RETRY }));
         EXPECT_EQ(m_dialogs.shown().at(1).request.buttons, MessageButtons::RetryCancel);
         EXPECT_EQ(m_progressTitles.last(), TITLE + u"....资源文件下载中..."_s);
         EXPECT_EQ(requests(u"wrar411sc.rar"_s) - fetchedBefore, 1) << "Retry fetches nothing";
@@ -226,18 +230,37 @@ TEST_F(UpdateTest, UnpackerInstalledDuringTheWaitLeadsStraightToTheUpdate)
     qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
     clickUpdate();
 
-    EXPECT_EQ(m_progressTitles,
-              (QStringList { TITLE + u"....资源文件下载中..."_s, TITLE + u"....升级文件下载中..."_s }));
+    EXPECT_EQ(
+        m_progressTitles,
+        (QStringList { TITLE + u"....资源文件下载中..."_s, TITLE + u"....升级文件下载中..."_s }));
     EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, SUCCESS }));
-    EXPECT_EQ(readKeyValue(UNPACKER_KEY), m_install + u"WinRAR.exe"_s);
+    EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), m_install + u"WinRAR.exe"_s);
     EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
     expectWindowBack();
 }
 
-// The whole command in a process of its own, which the hand-over to the updater ends.
+// The whole command in a process of its own, which the hand-over to the updater ends, against
+// a server folder that the publishing script lays out with our unpacker as the installer.
 class UpdateProgramTest : public UpdateTest
 {
 protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        const QString release = m_rootPath + u"release/"_s;
+        ASSERT_TRUE(QDir().mkpath(release));
+        for (const QString &program : { UNPACKER_INSTALLER_FILE_NAME, u"Sevrant.exe"_s })
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(MOVARIN_DIST_DIR "/") + program, release + program));
+        ASSERT_TRUE(m_site.writeConfig(release));
+        writeFile(release + u"资源 文件/说明.txt"_s, "031");
+        const QString server = m_site.publishInstallFolder(
+            QStringLiteral(MOVARIN_SOURCE_DIR "/scripts/publish-update.sh"), release, u"031"_s);
+        ASSERT_FALSE(server.isEmpty());
+        m_archive = fileBytes(server + u"Movarin.rar"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_UPDATER), m_install + u"Tobrel.exe"_s));
+    }
+
     QStringList runProbe(const QStringList &extra = {})
     {
         QProcess probe;
@@ -251,9 +274,6 @@ protected:
 
 TEST_F(UpdateProgramTest, UpdateHandsOverToTheUpdaterAndTheProgramEnds)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_UPDATER), m_install + u"Tobrel.exe"_s));
-    m_site.publish(u"wrar411sc.rar"_s, programBytes(FAKE_INSTALLER));
-    qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
     const QString flat = QString(SUCCESS).replace(u"\r\n"_s, u"|"_s);
     struct Case
     {
@@ -282,12 +302,15 @@ TEST_F(UpdateProgramTest, UpdateHandsOverToTheUpdaterAndTheProgramEnds)
         if (c.registered)
             registerUnpacker();
         EXPECT_EQ(runProbe(), c.expected) << "no window back: the program ended";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_install + u"Tobrel.cmdline"_s); },
-                                    5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QFile::exists(m_install + u"Tobrel.cmdline"_s); }, 5000));
         QTest::qWait(100); // the stand-in writes its one line and ends
         EXPECT_EQ(QString::fromUtf8(fileBytes(m_install + u"Tobrel.cmdline"_s)),
                   m_install + u"Movarin.rar\t1\tMovarin\t"_s + TITLE);
         EXPECT_EQ(fileBytes(m_install + u"Movarin.rar"_s), m_archive);
+        if (!c.registered) {
+            EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), installedUnpackerPath());
+        }
     }
 }
 

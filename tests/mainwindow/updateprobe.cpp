@@ -31,7 +31,8 @@ class PrintingDialogs : public ScriptedDialogs
 public:
     Answer message(const MessageRequest &request) override
     {
-        say(QStringLiteral("message ") + QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
+        say(QStringLiteral("message ")
+            + QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
         return ScriptedDialogs::message(request);
     }
 };

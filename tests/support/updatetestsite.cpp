@@ -21,8 +21,7 @@ namespace {
 bool writeBytes(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(data) == data.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 } // namespace
@@ -33,9 +32,10 @@ UpdateTestSite::UpdateTestSite()
     if (!runOpenssl({ u"genpkey"_s, u"-algorithm"_s, u"ed25519"_s, u"-out"_s, m_keyFile }))
         return;
     // The raw key is the last 32 bytes of the DER form of the public key.
-    m_publicKey = runOpenssl({ u"pkey"_s, u"-in"_s, m_keyFile, u"-pubout"_s, u"-outform"_s, u"DER"_s })
-                      .value_or(QByteArray())
-                      .right(32);
+    m_publicKey
+        = runOpenssl({ u"pkey"_s, u"-in"_s, m_keyFile, u"-pubout"_s, u"-outform"_s, u"DER"_s })
+              .value_or(QByteArray())
+              .right(32);
 }
 
 QByteArray UpdateTestSite::sign(const QByteArray &data)
@@ -43,7 +43,8 @@ QByteArray UpdateTestSite::sign(const QByteArray &data)
     const QString file = m_keys.filePath(u"to-sign"_s);
     if (!writeBytes(file, data))
         return {};
-    return runOpenssl({ u"pkeyutl"_s, u"-sign"_s, u"-rawin"_s, u"-inkey"_s, m_keyFile, u"-in"_s, file })
+    return runOpenssl(
+               { u"pkeyutl"_s, u"-sign"_s, u"-rawin"_s, u"-inkey"_s, m_keyFile, u"-in"_s, file })
         .value_or(QByteArray());
 }
 
@@ -70,6 +71,20 @@ void UpdateTestSite::serveFolder(const QString &folder)
         if (file.open(QIODevice::ReadOnly))
             serve(name, file.readAll());
     }
+}
+
+QString UpdateTestSite::publishInstallFolder(const QString &script,
+                                             const QString &installFolder,
+                                             const QString &version)
+{
+    const QString folder = m_keys.filePath(u"server "_s + version);
+    QProcess publish;
+    publish.start(u"bash"_s, { script, installFolder, version, m_keyFile, folder });
+    if (!publish.waitForFinished(120000) || publish.exitStatus() != QProcess::NormalExit
+        || publish.exitCode() != 0)
+        return {};
+    serveFolder(folder);
+    return folder + u'/';
 }
 
 bool UpdateTestSite::writeConfig(const QString &installFolder, const QByteArray &extraLines) const

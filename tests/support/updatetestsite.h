@@ -46,6 +46,12 @@ public:
     void serve(const QString &name, const HttpTestServer::Response &response);
     // Serves every file of a folder under its name.
     void serveFolder(const QString &folder);
+    // Lays out a server folder from installFolder with the publishing script (its path) and
+    // this site's key, and serves it; the folder's Movarin.conf must name this site's key.
+    // The server folder, or "" when the script fails.
+    QString publishInstallFolder(const QString &script,
+                                 const QString &installFolder,
+                                 const QString &version);
     // Writes installFolder's Movarin.conf: this site, its key, a key store in the folder, and
     // extra lines.
     bool writeConfig(const QString &installFolder, const QByteArray &extraLines = {}) const;
