@@ -317,6 +317,9 @@ Step Extraction::addFile(const std::string &path, archive_entry *entry)
         // A file system without time stamps is no reason to fail.
         (void)::futimens(out.get(), times);
     }
+    // Starts writing the contents out now, so that the flush before the renames finds little
+    // left to do.
+    (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint; commit() waits
     if (!out.close())
         return writeFailed(path);
     m_tempOf[path] = m_pending.back().temp;
@@ -382,9 +385,13 @@ Step Extraction::addHardLink(const std::string &path, const std::string &linkTo)
 Step Extraction::commit()
 {
     m_committed = true;
-    // The contents reach the disk before any name changes, so that a crash in between leaves
-    // whole old files or whole new ones.
-    (void)::syncfs(m_root); // only a sooner write-back; the renames below report real failures
+    // The contents reach the disk before any name changes, so that a power cut in between
+    // leaves whole old files or whole new ones; a failed write-back keeps the old ones.
+    if (::syncfs(m_root) != 0) {
+        Failure failure = writeFailed("the contents");
+        rollBack();
+        return failure;
+    }
     for (; m_renamed < m_pending.size(); ++m_renamed) {
         const Pending &p = m_pending[m_renamed];
         if (::renameat(m_root, p.temp.c_str(), m_root, p.target.c_str()) != 0) {

@@ -13,8 +13,8 @@ struct ExtractionResult
 
 // Extracts every entry of archive into folder (created when missing), replacing files of the
 // same name. All or nothing: each file and link is written under a temporary name beside its
-// target, and only once the whole archive has been read and checked are they renamed into place,
-// in archive order. A refused entry or a failure to read or write removes the temporary files
-// and the folders this run created, so that the folder stays as it was; nothing outside it is
-// ever written, and no path is followed through a link.
+// target, and only once the whole archive has been read and checked, and the contents are on
+// disk, are they renamed into place, in archive order. A refused entry or a failure to read or
+// write removes the temporary files and the folders this run created, so that the folder stays as
+// it was; nothing outside it is ever written, and no path is followed through a link.
 ExtractionResult extractArchive(const QString &archive, const QString &folder);
