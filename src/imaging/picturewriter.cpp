@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -47,17 +48,25 @@ bool isSameFile(const QString &a, const QString &b)
 
 } // namespace
 
-bool writeJpegFile(const QImage &image, const QString &path, int quality)
+std::optional<QByteArray> encodeJpeg(const QImage &image, int quality)
 {
     if (image.isNull())
-        return false;
-    return writeBeside(path, [&image, quality](QIODevice &file) {
-        QImageWriter writer(&file, "jpeg");
-        writer.setQuality(quality);
-        // The JPEG writer takes packed RGB rows as they are; other formats it converts pixel by
-        // pixel.
-        return writer.write(image.convertToFormat(QImage::Format_RGB888));
-    });
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    // The JPEG writer takes packed RGB rows as they are; other formats it converts pixel by pixel.
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+        return std::nullopt;
+    return bytes;
+}
+
+bool writeJpegFile(const QImage &image, const QString &path, int quality)
+{
+    const std::optional<QByteArray> bytes = encodeJpeg(image, quality);
+    return bytes && writeFileBytes(*bytes, path);
 }
 
 bool writeFileBytes(const QByteArray &bytes, const QString &path)

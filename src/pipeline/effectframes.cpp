@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QImage>
 #include <QRect>
 
 #include "imagewizard.h"
@@ -12,69 +11,100 @@
 
 namespace {
 
-// Only a picture that can be read is copied: a truncated one would pass for a frame.
-bool copyUnchanged(const QString &source, const QString &target)
+// The picture over the black canvas at the frame's opacity, as PicsOverLayer draws it.
+QImage fadeFrame(const QImage &canvas, const QImage &source, int opacity)
 {
-    QImage picture;
-    const std::optional<QByteArray> bytes
-        = LoadImageFromFile(source, picture) ? readFileBytes(source) : std::nullopt;
-    return bytes && writeFileBytes(*bytes, target);
+    return overLayer(canvas, source, 0, 0, opacity);
 }
 
-// The picture over the black canvas at the frame's opacity, as PicsOverLayer draws it; the
-// decoded canvas and picture are reused from frame to frame.
-bool makeFadeFrame(
-    const QString &canvas, const QString &source, const QString &target, int step, int frameCount)
+QImage blurFrame(const QImage &source, int amount)
 {
-    const std::optional<int> opacity = fadeOpacity(step, frameCount);
-    if (!opacity)
-        return copyUnchanged(source, target);
-    QImage background;
-    QImage picture;
-    return LoadImageFromFile(canvas, background) && LoadImageFromFile(source, picture)
-        && writeJpegFile(
-               overLayer(background, picture, 0, 0, *opacity), target, PICTURE_JPEG_QUALITY);
-}
-
-bool makeBlurFrame(const QString &source, const QString &target, int step, int frameCount)
-{
-    QImage picture;
-    if (!LoadImageFromFile(source, picture))
-        return false;
-    FarBlur(picture, blurAmount(step, frameCount));
-    return SaveImageToJpgFile(picture, target, EFFECT_JPEG_QUALITY);
+    QImage picture = source;
+    FarBlur(picture, amount);
+    return picture;
 }
 
 // The crop rectangle of the picture scaled onto the canvas, which keeps its own size.
-bool makeZoomFrame(const QString &canvas,
-                   const QString &source,
-                   const QString &target,
-                   int effect,
-                   int step,
-                   int frameCount,
-                   QSize sourceSize,
-                   QSize frameSize,
-                   ZoomRect &zoomRect)
+QImage zoomFrame(const QImage &canvas, const QImage &source, const ZoomRect &crop, QSize frameSize)
 {
-    QImage pictureBox;
-    if (!LoadImageFromFile(canvas, pictureBox))
-        return false;
-    const double canvasRatio = double(pictureBox.height()) / pictureBox.width();
-    const std::optional<ZoomRect> crop = zoomCrop(
-        effect, step, frameCount, sourceSize.width(), sourceSize.height(), canvasRatio, zoomRect);
-    if (!crop)
-        return copyUnchanged(source, target);
-    QImage picture;
-    const bool drawn = LoadImageFromFile(source, picture)
-        && DrawImageToHdc(picture,
-                          pictureBox,
-                          QRect(QPoint(0, 0), frameSize),
-                          QRect(crop->x, crop->y, crop->width, crop->height));
-    DisposeImage(picture);
-    return drawn && SaveImageToJpgFile(pictureBox, target, EFFECT_JPEG_QUALITY);
+    QImage pictureBox = canvas;
+    const bool drawn = DrawImageToHdc(source,
+                                      pictureBox,
+                                      QRect(QPoint(0, 0), frameSize),
+                                      QRect(crop.x, crop.y, crop.width, crop.height));
+    return drawn ? pictureBox : QImage();
+}
+
+bool usesCanvas(int effect)
+{
+    return effect == EFFECT_FADE || effect == EFFECT_ZOOM_IN_OUT || effect == EFFECT_ZOOM_IN;
 }
 
 } // namespace
+
+EffectFrameRecipe effectFrameRecipe(
+    int effect, int step, int frameCount, QSize sourceSize, double canvasRatio, ZoomRect &zoomRect)
+{
+    // A slot that gets no frames of its own still shows its picture in one frame.
+    const int n = std::max(frameCount, 1);
+    EffectFrameRecipe recipe;
+    recipe.effect = effect;
+    switch (effect) {
+    case EFFECT_FADE: {
+        const std::optional<int> opacity = fadeOpacity(step, n);
+        recipe.unchanged = !opacity;
+        recipe.amount = opacity.value_or(0);
+        break;
+    }
+    case EFFECT_ZOOM_IN_OUT:
+    case EFFECT_ZOOM_IN: {
+        const std::optional<ZoomRect> crop = zoomCrop(
+            effect, step, n, sourceSize.width(), sourceSize.height(), canvasRatio, zoomRect);
+        recipe.unchanged = !crop;
+        recipe.crop = crop.value_or(ZoomRect {});
+        break;
+    }
+    case EFFECT_BLUR:
+        recipe.amount = blurAmount(step, n);
+        break;
+    default:
+        break;
+    }
+    return recipe;
+}
+
+std::optional<QByteArray> effectFrameBytes(const EffectFrameRecipe &recipe,
+                                           const QImage &canvas,
+                                           const QImage &source,
+                                           const QByteArray &sourceBytes,
+                                           QSize frameSize)
+{
+    if (source.isNull())
+        return std::nullopt;
+    // Only a picture that could be read is copied: a truncated one would pass for a frame.
+    if (recipe.unchanged)
+        return sourceBytes;
+    if (usesCanvas(recipe.effect) && canvas.isNull())
+        return std::nullopt;
+    QImage frame;
+    int quality = EFFECT_JPEG_QUALITY;
+    switch (recipe.effect) {
+    case EFFECT_FADE:
+        frame = fadeFrame(canvas, source, recipe.amount);
+        quality = PICTURE_JPEG_QUALITY;
+        break;
+    case EFFECT_ZOOM_IN_OUT:
+    case EFFECT_ZOOM_IN:
+        frame = zoomFrame(canvas, source, recipe.crop, frameSize);
+        break;
+    case EFFECT_BLUR:
+        frame = blurFrame(source, recipe.amount);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return encodeJpeg(frame, quality);
+}
 
 void MakeEffectFrame(const QString &canvas,
                      const QString &source,
@@ -88,31 +118,26 @@ void MakeEffectFrame(const QString &canvas,
                      int frameHeight,
                      ZoomRect &zoomRect)
 {
-    // A slot that gets no frames of its own still shows its picture in one frame.
-    const int n = std::max(frameCount, 1);
-    bool made = false;
-    switch (effect) {
-    case EFFECT_FADE:
-        made = makeFadeFrame(canvas, source, target, step, n);
-        break;
-    case EFFECT_ZOOM_IN_OUT:
-    case EFFECT_ZOOM_IN:
-        made = makeZoomFrame(canvas,
-                             source,
-                             target,
-                             effect,
-                             step,
-                             n,
-                             QSize(sourceWidth, sourceHeight),
-                             QSize(frameWidth, frameHeight),
-                             zoomRect);
-        break;
-    case EFFECT_BLUR:
-        made = makeBlurFrame(source, target, step, n);
-        break;
-    default:
+    if (effect < EFFECT_FADE || effect > EFFECT_BLUR)
         return;
+    // The decoded canvas and picture are kept by the image library from frame to frame.
+    QImage background;
+    QImage picture;
+    const std::optional<QByteArray> sourceBytes = readFileBytes(source);
+    // The zoom's rectangle depends on the canvas's proportions.
+    const bool zoom = effect == EFFECT_ZOOM_IN_OUT || effect == EFFECT_ZOOM_IN;
+    const bool canvasRead = usesCanvas(effect) && LoadImageFromFile(canvas, background);
+    const bool loaded = (canvasRead || !zoom) && sourceBytes && LoadImageFromFile(source, picture);
+    std::optional<QByteArray> bytes;
+    if (loaded) {
+        const double canvasRatio
+            = background.isNull() ? 0.0 : double(background.height()) / background.width();
+        const EffectFrameRecipe recipe = effectFrameRecipe(
+            effect, step, frameCount, QSize(sourceWidth, sourceHeight), canvasRatio, zoomRect);
+        bytes = effectFrameBytes(
+            recipe, background, picture, *sourceBytes, QSize(frameWidth, frameHeight));
     }
-    if (!made)
+    DisposeImage(picture);
+    if (!bytes || !writeFileBytes(*bytes, target))
         removeFailedTarget(target, { canvas, source });
 }

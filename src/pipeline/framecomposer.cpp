@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "framebudget.h"
+#include "jobpool.h"
+#include "paralleleffects.h"
 #include "pictureservices.h"
 
 using namespace Qt::StringLiterals;
@@ -77,7 +79,7 @@ bool FrameComposer::composeSlot(VideoPlan &plan,
     return true;
 }
 
-bool FrameComposer::compose(VideoPlan &plan, const Replace &replace, const Step &step)
+bool FrameComposer::composeSlots(VideoPlan &plan, const Replace &replace, const Step &step)
 {
     const bool effect = m_settings.effect != 0;
     const QString source = m_settings.tmpFolder + u"Tmp.jpg";
@@ -121,6 +123,20 @@ bool FrameComposer::compose(VideoPlan &plan, const Replace &replace, const Step 
                 return false;
         }
     }
+    return true;
+}
+
+bool FrameComposer::compose(VideoPlan &plan, const Replace &replace, const Step &step)
+{
+    const bool effect = m_settings.effect != 0;
+    const int threads = m_settings.threads > 0 ? m_settings.threads : coreCount();
+    const bool composed = effect && threads > 1
+        ? ParallelEffectFrames(m_settings, m_zoomRect, threads).run(plan, replace, step)
+        : composeSlots(plan, replace, step);
+    if (!composed)
+        return false;
+    const QString source = m_settings.tmpFolder + u"Tmp.jpg";
+    int &i = plan.frameCounter;
     while (i < plan.totalFrames) {
         ++i;
         // With an effect the fill shows the last picture without effect, from frame i - 1 on.

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "../imaging/testpictures.h"
 #include "framebudget.h"
 #include "framecomposer.h"
 
@@ -67,6 +69,16 @@ struct FrameComposerFixture : testing::Test
     }
 
     QStringList frameFiles() const { return QDir(tmpFolder).entryList(QDir::Files, QDir::Name); }
+
+    // Every file of the temporary folder and the scratch picture, by name.
+    QMap<QString, QByteArray> folderContents() const
+    {
+        QMap<QString, QByteArray> contents;
+        for (const QString &name : frameFiles())
+            contents.insert(name, testpictures::fileBytes(tmpFolder + name));
+        contents.insert(u"scratch"_s, testpictures::fileBytes(dataDir + u"Tmp.jpg"_s));
+        return contents;
+    }
 
     QColor colorOf(int frame, bool sevenDigits = false, int x = W / 2, int y = H / 2) const
     {
@@ -188,6 +200,87 @@ TEST_F(FrameComposerFixture, UnreadablePictureIsReplacedWithoutAGap)
     VideoPlan failing = plan(100, 4);
     failing.pictures[2].path = broken.fileName();
     EXPECT_FALSE(compose(failing, {}, lastStep));
+}
+
+// Drawing the frames on many threads must give what drawing them one after another gives: the
+// same files, the same bytes, the same replacement asked for, the same progress in the same order
+// and the same zoom rectangle left for the next video.
+TEST_F(FrameComposerFixture, EffectFramesOnManyThreadsEqualThoseDrawnOneAfterAnother)
+{
+    // Photos of three shapes and two formats; the third one cannot be read.
+    const QString shapes[] = { dir.filePath(u"wide.jpg"_s),
+                               dir.filePath(u"tall.png"_s),
+                               dir.filePath(u"broken.jpg"_s),
+                               dir.filePath(u"small.jpg"_s) };
+    ASSERT_TRUE(testpictures::pattern(400, 300).save(shapes[0], nullptr, 90));
+    ASSERT_TRUE(testpictures::pattern(150, 200).save(shapes[1]));
+    ASSERT_TRUE(testpictures::writeBytes(shapes[2], "not a picture"));
+    ASSERT_TRUE(testpictures::pattern(60, 34).save(shapes[3], nullptr, 90));
+    struct Case
+    {
+        const char *name;
+        int total;
+        int slots;
+        int effect;
+        bool stretch;
+    };
+    // 430 frames over 2 slots: the long fade and blur with unchanged middles and the zoom-out
+    // from frame 100's rectangle; 50 over 3: the short forms; 3 over 4: no frames of its own.
+    const Case cases[] = {
+        { "long fade", 430, 2, 1, false },        { "long zoom in and out", 430, 2, 2, false },
+        { "long zoom in", 430, 2, 3, true },      { "long blur", 430, 2, 4, true },
+        { "short fade", 50, 3, 1, true },         { "short zoom in and out", 50, 3, 2, false },
+        { "short zoom in", 50, 3, 3, false },     { "short blur", 50, 3, 4, false },
+        { "one frame per slot", 3, 4, 2, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome
+        {
+            QMap<QString, QByteArray> files;
+            QList<int> steps;
+            QList<int> replaced;
+            ZoomRect zoomRect;
+        } outcomes[2];
+        for (const int threads : { 1, 8 }) {
+            Outcome &outcome = outcomes[threads == 1 ? 0 : 1];
+            QDir(tmpFolder).removeRecursively();
+            QDir().mkpath(tmpFolder);
+            QFile::remove(dataDir + u"Tmp.jpg"_s);
+            zoomRect = ZoomRect { 1, 2, 3, 4 };
+            VideoPlan video = plan(c.total, c.slots);
+            for (int k = 0; k < c.slots; ++k)
+                video.pictures[k].path = shapes[k % 3];
+            FrameComposer::Settings settings;
+            settings.tmpFolder = tmpFolder;
+            settings.dataDir = dataDir;
+            settings.effect = c.effect;
+            settings.stretchToFrame = c.stretch;
+            settings.threads = threads;
+            FrameComposer composer(settings, zoomRect);
+            const auto replace = [&](int index) -> std::optional<QString> {
+                outcome.replaced.append(index);
+                return shapes[3];
+            };
+            ASSERT_TRUE(composer.compose(video, replace, [&](int counter) {
+                outcome.steps.append(counter);
+                return true;
+            }));
+            outcome.files = folderContents();
+            outcome.zoomRect = zoomRect;
+        }
+        EXPECT_EQ(outcomes[1].files.keys(), outcomes[0].files.keys());
+        for (auto file = outcomes[0].files.cbegin(); file != outcomes[0].files.cend(); ++file)
+            EXPECT_TRUE(outcomes[1].files.value(file.key()) == file.value())
+                << file.key().toStdString();
+        EXPECT_EQ(outcomes[1].steps, outcomes[0].steps);
+        EXPECT_EQ(outcomes[1].replaced, outcomes[0].replaced);
+        EXPECT_EQ(outcomes[1].zoomRect, outcomes[0].zoomRect);
+        // The sequence itself: every frame reported once, in order.
+        ASSERT_FALSE(outcomes[0].steps.isEmpty());
+        for (int k = 0; k < outcomes[0].steps.size(); ++k)
+            EXPECT_EQ(outcomes[0].steps[k], k + 2);
+    }
 }
 
 } // namespace

@@ -326,6 +326,54 @@ TEST_F(RunDriverFixture, CloseWhileTheFramesAreWritten)
     EXPECT_FALSE(host.statuses.contains(u"状态：图片转配音视频制作中...已制作：0/3"_s));
 }
 
+// Effect frames are drawn on a pool of threads; meanwhile the frame texts count up one frame at a
+// time in order, and a confirmed Stop or a close in the middle of them still works.
+TEST_F(RunDriverFixture, StopAndCloseWhileEffectFramesAreDrawn)
+{
+    addAudio(u"one.mp3"_s, 4.0);
+    host.options.effect = 2;
+    host.options.runLimitText = u"3"_s;
+    const QRegularExpression frameText(u"^状态：视频帧准备中\\.\\.\\.(\\d+)/\\d+；已制作：0/3$"_s);
+    for (const bool close : { false, true }) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        QDir(host.options.outputDir).removeRecursively();
+        QDir().mkpath(host.options.outputDir);
+        host.statuses.clear();
+        RunDriver driver(host);
+        bool acted = false;
+        host.onPump = [&] {
+            if (acted || !host.statuses.last().startsWith(u"状态：视频帧准备中...50/"_s))
+                return;
+            acted = true;
+            if (close) {
+                driver.requestClose();
+            } else {
+                dialogs.queueAnswer(Answer::Ok);
+                EXPECT_TRUE(confirmStop(host));
+            }
+        };
+        driver.run();
+        EXPECT_TRUE(acted);
+        QList<int> counted;
+        for (const QString &text : std::as_const(host.statuses)) {
+            const QRegularExpressionMatch match = frameText.match(text);
+            if (match.hasMatch())
+                counted.append(match.captured(1).toInt());
+        }
+        ASSERT_GE(counted.size(), 49);
+        for (int k = 0; k < counted.size(); ++k)
+            EXPECT_EQ(counted.at(k), k + 2);
+        if (close) {
+            EXPECT_TRUE(outputs().isEmpty());
+            EXPECT_EQ(host.made, 0);
+            EXPECT_EQ(counted.last(), 50);
+        } else {
+            expectVideos(1, audioLengths(), true);
+            EXPECT_GE(counted.size(), 99);
+        }
+    }
+}
+
 // While the encoder writes a video, the output folder shows no more videos than are finished:
 // the encoder's file is hidden until the video has been checked and gets its name.
 TEST_F(RunDriverFixture, NoVideoNameAppearsBeforeTheVideoIsChecked)

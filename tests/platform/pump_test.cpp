@@ -2,22 +2,14 @@
 
 #include <cmath>
 
-#include <sys/resource.h>
-
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "processcpu.h"
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+namespace {
 
 // A clock that starts at a chosen time of day and runs with the real one, wrapping at midnight.
 class FakeClock
