@@ -59,8 +59,8 @@ bool ParallelEffectFrames::run(VideoPlan &plan,
     const QImage canvas = readPicture(m_settings.dataDir + u"BlackCanvas.jpg"_s);
     const double canvasRatio = canvas.isNull() ? 0.0 : double(canvas.height()) / canvas.width();
     const qint64 frameCost = qint64(plan.width) * plan.height * 4 * FRAME_COPIES;
-    const int framesInFlightLimit = int(std::clamp<qint64>(
-        FRAME_MEMORY_BUDGET / std::max<qint64>(frameCost, 1), 1, m_threads + 2));
+    const int framesInFlightLimit = int(
+        std::clamp<qint64>(FRAME_MEMORY_BUDGET / std::max<qint64>(frameCost, 1), 1, m_threads + 2));
 
     std::vector<Slot> slots(slotCount);
     for (int k = 0; k < slotCount; ++k)
@@ -77,7 +77,11 @@ bool ParallelEffectFrames::run(VideoPlan &plan,
         composingCost += slot.cost;
         auto result = std::make_shared<std::optional<ComposedPicture>>();
         pool.start(
-            [result, picture = slot.picture, canvas, frameSize, stretch = m_settings.stretchToFrame] {
+            [result,
+             picture = slot.picture,
+             canvas,
+             frameSize,
+             stretch = m_settings.stretchToFrame] {
                 *result = composePictureInMemory(picture, canvas, stretch, frameSize);
             },
             [&, k, result] {

@@ -16,9 +16,8 @@ public:
     // Writes the effect frames of every slot from plan.frameCounter on, raises frameCounter past
     // them and leaves the last slot's composed picture as "Tmp.jpg" in the temporary folder for
     // the fill. False as FrameComposer::compose.
-    bool run(VideoPlan &plan,
-             const FrameComposer::Replace &replace,
-             const FrameComposer::Step &step);
+    bool
+    run(VideoPlan &plan, const FrameComposer::Replace &replace, const FrameComposer::Step &step);
 
 private:
     const FrameComposer::Settings &m_settings;
