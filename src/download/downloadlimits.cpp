@@ -11,6 +11,8 @@ constexpr qint64 VERSION_FILE_BYTES = 8 * 1024;
 constexpr long VERSION_CONNECT_SECONDS = 3;
 constexpr long VERSION_TOTAL_SECONDS = 5;
 constexpr long SIGNATURE_TOTAL_SECONDS = 30;
+// An archive of a few hundred MB over a slow line.
+constexpr long WINDOWED_TOTAL_SECONDS = 2 * 60 * 60;
 
 } // namespace
 
@@ -36,5 +38,12 @@ TransferLimits programLimits(const InstallConfig &config)
 {
     TransferLimits limits;
     limits.maxBytes = config.maxDownloadBytes;
+    return limits;
+}
+
+TransferLimits windowedProgramLimits(const InstallConfig &config)
+{
+    TransferLimits limits = programLimits(config);
+    limits.totalSeconds = WINDOWED_TOTAL_SECONDS;
     return limits;
 }

@@ -13,3 +13,6 @@ TransferLimits versionFileLimits();
 TransferLimits signatureLimits();
 // Programs and archives: the size limit of Movarin.conf.
 TransferLimits programLimits(const InstallConfig &config);
+// The same with a progress window, where the user watches a slow download and may cancel it:
+// a longer time in all.
+TransferLimits windowedProgramLimits(const InstallConfig &config);

@@ -55,7 +55,7 @@ void FMovarin::CmdUpdate_Click()
     const QString url = config.downloadUrl + u"Movarin.rar"_s;
     (void)QFile::remove(archive); // an older archive must not pass for this one
     if (!DownLoadWithProgress(
-            url, archive, windowTitle() + u"....升级文件下载中..."_s, programLimits(config))
+            url, archive, windowTitle() + u"....升级文件下载中..."_s, windowedProgramLimits(config))
         || !verifyDownloaded(url, archive, config.publicKey)) {
         showMessage(u"更新升级文件包下载失败，请稍后重试！"_s, MessageIcon::Exclamation);
         endUpdate();
@@ -85,7 +85,7 @@ bool FMovarin::installUnpacker(const InstallConfig &config)
     const QString url = config.downloadUrl + u"wrar411sc.rar"_s;
     // A failed download leaves an earlier installer in place; the check below decides.
     (void)DownLoadWithProgress(
-        url, installer, windowTitle() + u"....资源文件下载中..."_s, programLimits(config));
+        url, installer, windowTitle() + u"....资源文件下载中..."_s, windowedProgramLimits(config));
     const bool verified = verifyDownloaded(url, installer, config.publicKey).ok();
     if (verified)
         makeRunnable(installer);

@@ -300,6 +300,30 @@ TEST_F(YoltsDLTest, KillYoltFromAProgressEventEndsTheDownloadAsACancel)
     EXPECT_TRUE(files().isEmpty()) << files().join(u' ').toStdString();
 }
 
+// Sizes of 2 GiB and more are sizes: progress and percents, not the rule for unknown sizes.
+TEST_F(YoltsDLTest, SizeBeyond32BitsIsReportedAsASize)
+{
+    const qint64 size = 3000000000;
+    Response huge = Response::generated(size);
+    huge.chunkBytes = 64 * 1024;
+    huge.chunkPauseMs = 10;
+    server.setResponse(u"/Movarin.rar"_s, huge);
+    TransferLimits limits;
+    limits.maxBytes = qint64(4) << 30;
+    download.setLimits(limits);
+    QObject::connect(&download, &YoltsDL::YoltDLProg, [&](qint64, qint64) { download.KillYolt(); });
+
+    EXPECT_EQ(download.StartTheStinkinDownLoad(server.url(u"/Movarin.rar"_s), target()), false);
+
+    ASSERT_EQ(log.progress.size(), 1);
+    EXPECT_EQ(log.progress.first().second, size);
+    EXPECT_GT(download.DownLoadPrg, 0.0);
+    EXPECT_LT(download.DownLoadPrg, 1.0);
+    EXPECT_TRUE(view.texts.last().endsWith(u"kb/2929687.5kb"_s)) << view.texts.last().toStdString();
+    EXPECT_EQ(view.cancelRequests, 0);
+    EXPECT_TRUE(files().isEmpty());
+}
+
 TEST_F(YoltsDLTest, SizeThatNeverBecomesKnownIsCancelledAfter300Seconds)
 {
     Response endless;
