@@ -96,7 +96,9 @@ VideoOutcome MakeOneVideo(RunHost &host,
     if (!drawer.drawAudio(
             plan, environment.dataDir, request.requiredPosition, request.picturesPerVideo))
         return VideoOutcome::Failed;
-    const bool withAudio = !options.mute;
+    // The merge mode's clips last ClipSeconds over the silent track, whatever Mute says: that
+    // track may still be being cut, and its length is padded beyond the clip's.
+    const bool withAudio = !options.mute && !merge;
     if (withAudio) {
         host.setListMark(PickList::AudioFiles, plan.audioMark, true);
         plan.duration = GetAudioDuration(plan.audioPath);

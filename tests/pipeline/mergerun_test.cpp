@@ -131,6 +131,43 @@ TEST_F(MergeRunFixture, PlacementRenewedTailAndEffect)
     }
 }
 
+// The frames a player shows: an AVI's index counts the empty entries that repeat a frame.
+qint64 shownFrames(const testmedia::Probe &probe)
+{
+    return probe.statedFrames > 0 ? probe.statedFrames : probe.videoFrames;
+}
+
+// Mute switched off again after the merge mode switched it on: the clip still lasts ClipSeconds
+// over the silent track that the run's start is still cutting, and the first video is made. The
+// joined AVI and FLV hold the clip's frames and the main video's, at the main video's rate.
+TEST_F(MergeRunFixture, SoundSwitchedOnAgainKeepsTheClipLength)
+{
+    host.options.mute = false;
+    host.options.clipSecondsText = u"2"_s;
+    host.options.runLimitText = u"1"_s;
+    addRequired(u"must.jpg"_s, Qt::green);
+    addAudio(u"配音.mp3"_s, 3);
+    for (const QString &type : { u"avi"_s, u"flv"_s }) {
+        SCOPED_TRACE(type.toStdString());
+        host.lists.mainVideos.clear();
+        addMainVideo({ u"main."_s + type, 160, 90, 25, true });
+        host.options.outputType = type;
+        const int before = int(outputs().size());
+        run();
+        ASSERT_EQ(outputs().size(), before + 1) << host.statuses.join(u'\n').toStdString();
+        const QString pieces = host.environment.tmpRoot + u"MvrTmp/"_s;
+        const testmedia::Probe clip = testmedia::probe(pieces + u"Tmp."_s + type, true);
+        const testmedia::Probe main = testmedia::probe(pieces + u"Main."_s + type, true);
+        const testmedia::Probe joined
+            = testmedia::probe(host.options.outputDir + outputs().last(), true);
+        // 2 s at 25 frames per second, and the extra copy that the last picture keeps; a clip
+        // timed by the padded track would have one more.
+        EXPECT_EQ(clip.videoFrames, 2 * 25 + 1);
+        EXPECT_NEAR(shownFrames(joined), shownFrames(clip) + shownFrames(main), 1);
+        EXPECT_NEAR(joined.frameRate, 25, 0.01);
+    }
+}
+
 // Stop confirmed while the second video is joined: that join is finished and counted, and the
 // run ends with two videos.
 TEST_F(MergeRunFixture, StopDuringTheSecondJoinEndsWithTwo)

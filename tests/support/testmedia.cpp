@@ -161,6 +161,7 @@ Probe probe(const QString &path, bool countFrames)
                 p.frameRate = rate(s.value(u"r_frame_rate"_s).toString());
                 p.videoCodec = s.value(u"codec_name"_s).toString();
                 p.videoFrames = static_cast<qint64>(number(s.value(u"nb_read_frames"_s)));
+                p.statedFrames = static_cast<qint64>(number(s.value(u"nb_frames"_s)));
             }
         } else if (type == u"audio"_s) {
             if (p.audioStreams++ == 0)

@@ -41,6 +41,9 @@ struct Probe
     QString videoCodec;
     QString audioCodec;
     qint64 videoFrames = 0; // counted by decoding
+    // The frames the container states (an AVI index counts its empty repeat entries too); 0
+    // where it states none.
+    qint64 statedFrames = 0;
 };
 // ffprobe's view of a media file; countFrames decodes the video to count its frames.
 Probe probe(const QString &path, bool countFrames = false);
