@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-bool prepareMergeTracks(const RunEnvironment &environment, const RunOptions &options)
+bool copyMergeTrack(const RunEnvironment &environment)
 {
     const QString track = environment.dataDir + u"Audo.mp3"_s;
     QFile::remove(track);
@@ -18,9 +18,13 @@ bool prepareMergeTracks(const RunEnvironment &environment, const RunOptions &opt
         return false;
     // A cut of an earlier run must not stand in for this run's clip length.
     QFile::remove(environment.dataDir + u"Audio.mp3"_s);
+    return true;
+}
+
+void startSilentTrackCut(const RunEnvironment &environment, const RunOptions &options)
+{
     StartEncoder({ environment.encoderExe, environment.encoderDir },
                  silentTrackArguments(environment.dataDir, options.clipSecondsText));
-    return true;
 }
 
 void refuseMissingResources()

@@ -35,7 +35,7 @@ bool RunDriver::prepareRunFiles()
 {
     const RunOptions options = m_host.runOptions();
     const RunEnvironment environment = m_host.runEnvironment();
-    if (options.merge && !prepareMergeTracks(environment, options))
+    if (options.merge && !copyMergeTrack(environment))
         return false;
     int width = 0;
     int height = 0;
@@ -47,7 +47,12 @@ bool RunDriver::prepareRunFiles()
     const bool copied = QFile::copy(installFolder() + u"BlackCanvas.dll"_s, canvas);
     if (copied && sized)
         ZoomPic(canvas, canvas, width, height);
-    return copied || !options.merge;
+    if (!options.merge)
+        return true;
+    // Only a run that goes ahead starts an encoder.
+    if (copied)
+        startSilentTrackCut(environment, options);
+    return copied;
 }
 
 void RunDriver::run()

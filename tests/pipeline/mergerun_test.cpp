@@ -1,5 +1,6 @@
 #include "mergeframes.h"
 #include "processes.h"
+#include "pump.h"
 #include "rundriver.h"
 #include "runfixture.h"
 #include "stopandclock.h"
@@ -221,18 +222,33 @@ TEST_F(MergeRunFixture, ExtractionEndsWithAVideoWhoseClipFails)
     EXPECT_EQ(host.made, 0);
 }
 
-// Without the shipped silent track the merge run is refused before anything is locked.
-TEST_F(MergeRunFixture, MissingSilentTrackRefusesTheRun)
+// Without a shipped silent track or black canvas the merge run is refused before anything is
+// locked, and no encoder is left cutting the silent track.
+TEST_F(MergeRunFixture, MissingResourceRefusesTheRun)
 {
     addMainVideo({ u"main.mp4"_s, 160, 90, 25, true });
-    const QString install = folder(u"install"_s);
-    QFile::copy(testmedia::distDir() + u"BlackCanvas.dll"_s, install + u"BlackCanvas.dll"_s);
-    setInstallFolder(install);
-    run();
-    EXPECT_TRUE(host.lockChanges.isEmpty());
-    EXPECT_TRUE(outputs().isEmpty());
-    EXPECT_EQ(dialogs.messageTexts(),
-              QStringList { u"本机缺失资源文件，须重新下载安装包覆盖安装后方能继续使用！"_s });
-    ASSERT_EQ(starter.calls().size(), 1);
-    EXPECT_TRUE(starter.calls().first().endsWith(u"Movarin_Setup.rar"_s));
+    for (const QString &shipped : { u"BlackCanvas.dll"_s, u"Audo.dll"_s }) {
+        SCOPED_TRACE(shipped.toStdString());
+        const QString install = folder(u"install "_s + shipped);
+        for (const QString &resource : { u"BlackCanvas.dll"_s, u"Audo.dll"_s }) {
+            if (resource != shipped)
+                QFile::copy(testmedia::distDir() + resource, install + resource);
+        }
+        setInstallFolder(install);
+        dialogs.clear();
+        QFile::remove(host.environment.dataDir + u"Audio.mp3"_s);
+        const qsizetype started = starter.calls().size();
+        run();
+        EXPECT_TRUE(host.lockChanges.isEmpty());
+        EXPECT_TRUE(outputs().isEmpty());
+        EXPECT_EQ(dialogs.messageTexts(),
+                  QStringList { u"本机缺失资源文件，须重新下载安装包覆盖安装后方能继续使用！"_s });
+        ASSERT_EQ(starter.calls().size(), started + 1);
+        EXPECT_TRUE(starter.calls().last().endsWith(u"Movarin_Setup.rar"_s));
+        // An encoder started by the refused run would have cut the track by now.
+        WaitSeconds(1);
+        while (IsProcessRunning(host.environment.encoderExe))
+            WaitSeconds(0.1);
+        EXPECT_FALSE(QFile::exists(host.environment.dataDir + u"Audio.mp3"_s));
+    }
 }
