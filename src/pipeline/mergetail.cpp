@@ -8,14 +8,13 @@ bool drawAndCompose(VideoPlan &tail,
                     const VideoPlan &clipPlan,
                     PictureDrawer &drawer,
                     int requiredPosition,
-                    int counter,
                     FrameComposer &composer,
                     const std::function<void(const DrawnPicture &)> &mark,
                     const FrameComposer::Step &step)
 {
     tail.width = clipPlan.width;
     tail.height = clipPlan.height;
-    const bool drawn = drawer.drawPictures(tail, requiredPosition, clipPlan.slotCount, counter);
+    const bool drawn = drawer.drawTailPictures(tail, requiredPosition, clipPlan.slotCount);
     for (const DrawnPicture &picture : std::as_const(tail.pictures))
         mark(picture);
     if (!drawn)
@@ -39,7 +38,6 @@ bool drawAndCompose(VideoPlan &tail,
 bool composeTailFrames(VideoPlan &clipPlan,
                        PictureDrawer &drawer,
                        int requiredPosition,
-                       int counter,
                        FrameComposer::Settings settings,
                        ZoomRect &zoomRect,
                        const std::function<void(const DrawnPicture &)> &mark,
@@ -50,7 +48,7 @@ bool composeTailFrames(VideoPlan &clipPlan,
     FrameComposer composer(std::move(settings), zoomRect);
     VideoPlan tail;
     const bool composed
-        = drawAndCompose(tail, clipPlan, drawer, requiredPosition, counter, composer, mark, step);
+        = drawAndCompose(tail, clipPlan, drawer, requiredPosition, composer, mark, step);
     clipPlan.requiredMarks += tail.requiredMarks;
     clipPlan.pictureMarks += tail.pictureMarks;
     return composed;

@@ -14,7 +14,6 @@
 bool composeTailFrames(VideoPlan &clipPlan,
                        PictureDrawer &drawer,
                        int requiredPosition,
-                       int counter,
                        FrameComposer::Settings settings,
                        ZoomRect &zoomRect,
                        const std::function<void(const DrawnPicture &)> &mark,

@@ -109,6 +109,19 @@ bool PictureDrawer::drawPictures(VideoPlan &plan,
                                  int picturesPerVideo,
                                  int counter)
 {
+    return drawRow(plan, requiredPosition, picturesPerVideo, counter);
+}
+
+bool PictureDrawer::drawTailPictures(VideoPlan &plan, int requiredPosition, int picturesPerVideo)
+{
+    return drawRow(plan, requiredPosition, picturesPerVideo, std::nullopt);
+}
+
+bool PictureDrawer::drawRow(VideoPlan &plan,
+                            int requiredPosition,
+                            int picturesPerVideo,
+                            std::optional<int> counter)
+{
     const bool mute = m_options.mute;
     if (!mute && !appendDrawn(plan, PickList::RequiredFiles, false))
         return false;
@@ -117,13 +130,13 @@ bool PictureDrawer::drawPictures(VideoPlan &plan,
             break;
         if (k == requiredPosition && !mute && !appendDrawn(plan, PickList::Required, false))
             return false;
-        if (m_options.onePerPicture) {
-            const int position = counter - 1;
+        if (m_options.onePerPicture && counter) {
+            const int position = *counter - 1;
             if (position < 0 || position >= m_lists.pictures.size())
                 return false;
             plan.pictures.append(
                 { m_options.picDir + m_lists.pictures.at(position), PickList::Pictures, position });
-            plan.pictureMarks.append(position);
+            record(plan, PickList::Pictures, position);
         } else if (!appendDrawn(plan, PickList::Pictures, m_options.noRepeats)) {
             return false;
         }

@@ -18,6 +18,9 @@ public:
     // The row in showing order, with requiredMarks and pictureMarks. False when a list that the
     // row needs lacks the drawn entry (an empty list, or a one-per-picture counter beyond it).
     bool drawPictures(VideoPlan &plan, int requiredPosition, int picturesPerVideo, int counter);
+    // The renewed tail's row, drawn like the row at random under the no-repeat test against the
+    // pictures this video shows already, also where the row takes the counter's picture.
+    bool drawTailPictures(VideoPlan &plan, int requiredPosition, int picturesPerVideo);
     // audioPath, audioMark, audioBaseName and slotCount; duration too in the mute mode. False
     // when the audio list is empty.
     bool
@@ -33,6 +36,11 @@ private:
     std::optional<int> drawPosition(PickList list, bool avoidRepeats);
     void record(VideoPlan &plan, PickList list, int position);
     bool appendDrawn(VideoPlan &plan, PickList list, bool avoidRepeats);
+    // counter picks the picture in list order in the one-per-picture mode; none draws it.
+    bool drawRow(VideoPlan &plan,
+                 int requiredPosition,
+                 int picturesPerVideo,
+                 std::optional<int> counter);
 
     const RunOptions &m_options;
     const RunLists &m_lists;

@@ -89,7 +89,8 @@ TEST_F(MergeRunFixture, JoinedVideosTakeTheirMainVideosSizeAndRate)
     EXPECT_EQ(host.statuses.last(), u"状态：视频片头/片尾添加图片制作中...已制作：4/4"_s);
 }
 
-// Placement, the renewed tail with another picture, and an effect, one video each.
+// Placement, the renewed tail with another picture (also where the head takes the pictures in
+// list order, one per video), and an effect, one video each.
 TEST_F(MergeRunFixture, PlacementRenewedTailAndEffect)
 {
     addMainVideo({ u"main.mp4"_s, 160, 90, 25, true });
@@ -100,12 +101,14 @@ TEST_F(MergeRunFixture, PlacementRenewedTailAndEffect)
         bool atEnd, bothEnds, renewTail;
         int effect;
         int clips;
+        bool onePerPicture = false;
     } cases[] = {
         { "front", false, false, false, 0, 1 },
         { "end", true, false, false, 0, 1 },
         { "both ends, one clip", false, true, false, 0, 2 },
         { "both ends, renewed tail", false, true, true, 0, 2 },
         { "zoom effect in front", false, false, false, 3, 1 },
+        { "renewed tail, one video per picture", false, true, true, 0, 2, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +116,7 @@ TEST_F(MergeRunFixture, PlacementRenewedTailAndEffect)
         host.options.mergeAtBothEnds = c.bothEnds;
         host.options.renewTail = c.renewTail;
         host.options.effect = c.effect;
+        host.options.onePerPicture = c.onePerPicture;
         const int before = int(outputs().size());
         run();
         ASSERT_EQ(outputs().size(), before + 1);
