@@ -20,6 +20,8 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QStringList captions; // sorted
+    bool closeButton = false;
+    bool escaped = false; // Escape or the close box ended the box
 };
 
 TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
@@ -32,9 +34,10 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
         Answer defaultAnswer;
         QMessageBox::Icon boxIcon;
         QMessageBox::StandardButton defaultButton;
-        QMessageBox::StandardButton clicked; // NoButton: Escape
+        QMessageBox::StandardButton clicked; // NoButton: none, after Escape and the close box
         Answer answer;
         const char *captions; // sorted, joined by "|"
+        bool escapeFirst = false; // Escape and the close box before the click
     };
     const Case cases[] = {
         { "ok",
@@ -73,15 +76,16 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
           QMessageBox::Retry,
           Answer::Retry,
           "取消|重试(&R)" },
-        { "yes no, escape",
+        { "yes no, escape and close refused, then yes",
           MessageIcon::Question,
           MessageButtons::YesNo,
-          Answer::Yes,
-          QMessageBox::Question,
-          QMessageBox::Yes,
-          QMessageBox::NoButton,
           Answer::No,
-          "否(&N)|是(&Y)" },
+          QMessageBox::Question,
+          QMessageBox::No,
+          QMessageBox::Yes,
+          Answer::Yes,
+          "否(&N)|是(&Y)",
+          true },
     };
     QtDialogs dialogs;
     for (const Case &c : cases) {
@@ -102,9 +106,14 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
             seen.captions.sort();
             if (box->defaultButton())
                 seen.defaultButton = box->standardButton(box->defaultButton());
-            if (c.clicked == QMessageBox::NoButton)
+            seen.closeButton = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            if (c.clicked == QMessageBox::NoButton || c.escapeFirst) {
                 QTest::keyClick(box, Qt::Key_Escape);
-            else
+                if (box->isVisible())
+                    box->close();
+                seen.escaped = !box->isVisible();
+            }
+            if (box->isVisible())
                 box->button(c.clicked)->click();
         };
         QTimer::singleShot(0, *poll);
@@ -121,6 +130,12 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
         EXPECT_EQ(seen.defaultButton, c.defaultButton);
         // The buttons are captioned in the language of the texts they answer.
         EXPECT_EQ(seen.captions.join(u'|'), QString::fromUtf8(c.captions));
+        // A Yes/No question has no escape answer: the user must choose.
+        const bool choiceRequired = c.buttons == MessageButtons::YesNo;
+        if (c.clicked == QMessageBox::NoButton || c.escapeFirst) {
+            EXPECT_EQ(seen.escaped, !choiceRequired);
+        }
+        EXPECT_EQ(seen.closeButton, !choiceRequired);
     }
 }
 

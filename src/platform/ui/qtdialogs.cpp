@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +79,23 @@ QString caption(Answer answer)
     return {};
 }
 
+// Keeps a box open until one of its buttons is chosen: Escape and the window's close do nothing.
+class ChoiceRequired : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 Answer QtDialogs::message(const MessageRequest &request)
@@ -96,15 +114,21 @@ Answer QtDialogs::message(const MessageRequest &request)
         box.button(standardButton(a))->setText(caption(a));
     if (answers.contains(request.defaultAnswer))
         box.setDefaultButton(standardButton(request.defaultAnswer));
+    // A Yes/No question has no escape answer: "No" may end another program's run.
+    ChoiceRequired choiceRequired;
+    if (request.buttons == MessageButtons::YesNo) {
+        box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint)
+                           & ~Qt::WindowCloseButtonHint);
+        box.installEventFilter(&choiceRequired);
+    }
     const int chosen = box.exec();
     for (Answer a : answers) {
         if (chosen == standardButton(a))
             return a;
     }
-    // Closed without a button (Escape or the close box): the box's own escape answer.
-    return answers.contains(Answer::Cancel) ? Answer::Cancel
-        : answers.contains(Answer::No)      ? Answer::No
-                                            : answers.constLast();
+    // Closed without a button (Escape or the close box): Cancel where the box has it, else its
+    // only button.
+    return answers.contains(Answer::Cancel) ? Answer::Cancel : answers.constLast();
 }
 
 QString QtDialogs::pickFolder(const QString &prompt, const QString &startFolder)
