@@ -2,6 +2,8 @@
 // each, about 65 MB), extracted into an empty folder and over an earlier extraction, for zip (the
 // update archive's format) and 7z. Both run as programs, so both pay their start-up; ours also
 // flushes the contents to disk before its renames, which bsdtar does not do.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -68,6 +70,15 @@ Fixture &fixture()
 
 enum class Tool { Ours, Bsdtar };
 
+// User and system time of the children that have ended.
+double childCpuSeconds()
+{
+    rusage usage {};
+    (void)::getrusage(RUSAGE_CHILDREN, &usage); // cannot fail with these arguments
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void extract(benchmark::State &state, Tool tool, const char *format, bool overExisting)
 {
     Fixture &f = fixture();
@@ -77,6 +88,7 @@ void extract(benchmark::State &state, Tool tool, const char *format, bool overEx
     }
     const QString out = f.dir.filePath(u"out"_s);
     const QString archive = f.archive(format);
+    double cpuSeconds = 0;
     const auto run = [&] {
         return tool == Tool::Ours
             ? runProgram(builtUnpacker(), { u"x"_s, u"-y"_s, archive, out })
@@ -90,14 +102,21 @@ void extract(benchmark::State &state, Tool tool, const char *format, bool overEx
             state.SkipWithError("the first extraction failed");
         // Earlier writes would land in our unpacker's flush before its renames.
         (void)runProgram(u"sync"_s, { u"-f"_s, f.dir.path() });
+        const double cpuBefore = childCpuSeconds();
         state.ResumeTiming();
         const ProgramRun result = run();
+        state.PauseTiming();
+        cpuSeconds += childCpuSeconds() - cpuBefore;
+        state.ResumeTiming();
         if (result.exitCode != 0) {
             state.SkipWithError(result.errorOutput.constData());
             break;
         }
     }
     state.counters["files"] = FOLDERS * FILES_PER_FOLDER;
+    // The extraction's own work, which the machine's other load and disk waits do not inflate.
+    state.counters["cpu_ms"]
+        = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 struct Case
