@@ -1,9 +1,12 @@
 #include "shellstart.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -78,17 +81,20 @@ QStringList splitWindowsCommandLine(const QString &parameters)
     return arguments;
 }
 
-ShellStart
-shellOpen(const QString &program, const QString &parameters, const QString &workingFolder)
+namespace {
+
+// Prepares process for the shell's "open"; STARTED when it may be started, else the failure code.
+int prepareShellStart(QProcess &process,
+                      const QString &program,
+                      const QString &parameters,
+                      const QString &workingFolder)
 {
     if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
-        return { PATH_NOT_FOUND, 0 };
+        return PATH_NOT_FOUND;
     const QString path = resolveProgram(program, workingFolder);
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isExecutable())
-        return { FILE_NOT_FOUND, 0 };
-
-    QProcess process;
+        return FILE_NOT_FOUND;
     process.setProgram(path);
     process.setArguments(splitWindowsCommandLine(parameters));
     if (!workingFolder.isEmpty())
@@ -96,14 +102,59 @@ shellOpen(const QString &program, const QString &parameters, const QString &work
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CMDLINE_VARIABLE), parameters);
     process.setProcessEnvironment(environment);
-    // Hidden: the program gets no terminal to read from or write to.
+    // Hidden: the program gets no terminal to read from.
     process.setStandardInputFile(QProcess::nullDevice());
+    return STARTED;
+}
+
+} // namespace
+
+ShellStart
+shellOpen(const QString &program, const QString &parameters, const QString &workingFolder)
+{
+    QProcess process;
+    const int prepared = prepareShellStart(process, program, parameters, workingFolder);
+    if (prepared != STARTED)
+        return { prepared, 0 };
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         return { START_FAILED, 0 };
     return { STARTED, pid };
+}
+
+ShellRun shellRunAndWait(const QString &program,
+                         const QString &parameters,
+                         const QString &workingFolder,
+                         int timeoutMs)
+{
+    QProcess process;
+    const int prepared = prepareShellStart(process, program, parameters, workingFolder);
+    if (prepared != STARTED)
+        return { prepared };
+    process.setStandardOutputFile(QProcess::nullDevice());
+    // Its reasons for failing end up beside ours.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted())
+        return { START_FAILED };
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+    } else {
+        process.waitForFinished(timeoutMs);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return { STARTED, false };
+    }
+    const bool normal = process.exitStatus() == QProcess::NormalExit;
+    return { STARTED, true, normal ? process.exitCode() : -1 };
 }
 
 QString programCommandLine(int argc, char **argv)

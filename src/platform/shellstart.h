@@ -24,5 +24,20 @@ struct ShellStart
 ShellStart
 shellOpen(const QString &program, const QString &parameters, const QString &workingFolder);
 
+// The shell's "open" of a program that the caller waits for: started as shellOpen starts it (its
+// standard error goes to ours), then waited for while events run, at most timeoutMs; a program
+// still running then is ended (SIGKILL) and counts as not finished.
+struct ShellRun
+{
+    int code = 0; // as ShellStart::code
+    bool finished = false;
+    int exitCode = -1; // -1 when it did not end by itself
+    bool succeeded() const { return finished && exitCode == 0; }
+};
+ShellRun shellRunAndWait(const QString &program,
+                         const QString &parameters,
+                         const QString &workingFolder,
+                         int timeoutMs);
+
 // A program's own command line: MOVARIN_CMDLINE when set, else argv[1..] joined by single blanks.
 QString programCommandLine(int argc, char **argv);

@@ -1,15 +1,25 @@
 #include <cstdio>
 
-#include "dialogs.h"
-#include "shellstart.h"
+#include <QApplication>
+#include <QFileInfo>
 
-// An empty command line beeps and ends; the program's work is not built yet.
+#include "qtdialogs.h"
+#include "runupdater.h"
+#include "shellstart.h"
+#include "xconnection.h"
+
+// The updater: unpacks an update and restarts the program, or watches or restarts a program.
+// Exit status: 0 done, 1 the update failed (the user was told), 2 a bad command line, 3 no X
+// display to show messages on.
 int main(int argc, char *argv[])
 {
-    if (programCommandLine(argc, argv).isEmpty()) {
-        Dialogs::instance().beep();
-        return 0;
+    const QString line = programCommandLine(argc, argv);
+    if (!xDisplay()) {
+        std::fprintf(stderr, "Tobrel.exe: %s\n", qPrintable(xDisplayProblem()));
+        return 3;
     }
-    std::fprintf(stderr, "not built yet\n");
-    return 2;
+    QApplication app(argc, argv);
+    QtDialogs dialogs;
+    Dialogs::install(&dialogs);
+    return runUpdater(line, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }

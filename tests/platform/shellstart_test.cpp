@@ -165,6 +165,33 @@ TEST_F(ShellOpenTest, ReportsFailedStartsWithTheShellsCodes)
     EXPECT_FALSE(QFile::exists(m_record));
 }
 
+TEST_F(ShellOpenTest, AWaitedRunGivesTheExitStatusAndEndsAProgramThatOverstays)
+{
+    const QString work = folder(u"w"_s);
+    const ShellRun recorded
+        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), u"a \"b c\""_s, work, 20000);
+    EXPECT_TRUE(recorded.succeeded());
+    EXPECT_TRUE(QFile::exists(m_record)) << "finished means the program has done its work";
+
+    // The recorder fails when it cannot write its record.
+    qputenv("STARTRECORDER_OUTPUT", QFile::encodeName(m_dir.filePath(u"gone/record.json"_s)));
+    const ShellRun failed
+        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), QString(), work, 20000);
+    EXPECT_TRUE(failed.finished);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_FALSE(failed.succeeded());
+
+    QElapsedTimer timer;
+    timer.start();
+    const ShellRun overstayed = shellRunAndWait(u"sleep"_s, u"30"_s, work, 300);
+    EXPECT_TRUE(overstayed.code > 32);
+    EXPECT_FALSE(overstayed.finished);
+    EXPECT_FALSE(overstayed.succeeded());
+    EXPECT_LT(timer.elapsed(), 20000);
+
+    EXPECT_EQ(shellRunAndWait(work + u"missing.exe"_s, QString(), work, 1000).code, 2);
+}
+
 TEST(ProgramCommandLine, PrefersTheVariableOverTheArguments)
 {
     char program[] = "Sevrant.exe";

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The update mode: unpacks the archive named by the line over the updater's folder (the install
+// folder) with the registered unpacker, after checking its signature ("<archive>.sig"), and
+// restarts the program when asked. Talks to the user through message boxes. Returns the exit
+// status: 0 when there was nothing to do or the update succeeded, 1 when it did not.
+int UpdateMode(const QString &line);
+
+// How long the update waits for the unpacker it started: at least this, so that the update takes
+// the time users know it takes, and at most the limit, after which the unpacker is ended and the
+// update counts as failed. The environment variable MOVARIN_TEST_UNPACK_MIN_WAIT_MS, which only
+// tests set, shortens the minimum.
+inline constexpr int UNPACK_MIN_WAIT_MS = 12000;
+inline constexpr int UNPACK_MAX_WAIT_MS = 10 * 60 * 1000;

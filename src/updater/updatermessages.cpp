@@ -1,0 +1,35 @@
+#include "updatermessages.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+QString readOnlyInstallMessage(const QString &programFiles,
+                               const QString &archive,
+                               const QString &updaterFolder)
+{
+    return QStringList {
+        u"自动解压更新失败！请不要将本程序安装到系统盘的只读"_s,
+        programFiles + u"下！"_s,
+        u"请重新安装并更改安装目录！"_s,
+        u"本次自动更新解压失败！请人工将升级包"_s,
+        u"【"_s + archive + u"】"_s,
+        u"复制到"_s,
+        updaterFolder + u"下，然后右键之，人工解压到当前文件夹下覆盖所有方能成功完成自动更新！"_s
+    }
+        .join(u"\r\n"_s);
+}
+
+QString noUnpackerMessage(const QString &archive)
+{
+    return QStringList { u"自动解压更新失败！请自行成功安装默认的WinRAR支持程序！"_s,
+                         u"本次自动更新解压失败！请人工右键升级包"_s,
+                         u"【"_s + archive + u"】"_s,
+                         u"，选择人工解压到当前文件夹下覆盖所有方能成功完成自动更新！"_s }
+        .join(u"\r\n"_s);
+}
+
+QString successMessage(const QString &title)
+{
+    return u"《"_s + title + u"》已成功更新并重启！"_s;
+}
