@@ -26,8 +26,12 @@ protected:
         SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE(m_windows.ok());
         m_client = m_windows.topLevel(u"Managed window"_s);
-        ASSERT_TRUE(m_windows.waitFor([&] { return parentOf(m_client) != root(); }))
-            << "the window manager did not frame the window";
+        // Managed once framed, shown and given its frame extents; a request that comes earlier
+        // may be overridden by the window manager's own placement.
+        ASSERT_TRUE(m_windows.waitFor([&] {
+            return parentOf(m_client) != root() && wmState() == NormalState
+                && !atoms(m_client, "_NET_FRAME_EXTENTS").isEmpty();
+        })) << "the window manager did not take the window";
         m_window.MainHwnd = handleOf(m_client);
     }
 
