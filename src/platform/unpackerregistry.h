@@ -25,6 +25,7 @@ enum class UnpackerExit : int {
     RefusedEntry = 4, // an absolute path, "..", a link leading out, a device; nothing changed
     WriteFailed = 5, // the folder could not be written (full disk, no permission)
     InstallFailed = 6, // the installer could not place or register the unpacker
+    Interrupted = 7, // stopped by SIGTERM or SIGINT before the renames; nothing changed
 };
 
 // "<$XDG_DATA_HOME or ~/.local/share>/Movarin/unpacker/WinRAR.exe", where the installer puts it.

@@ -120,10 +120,11 @@ bool writeAll(int fd, const char *data, size_t size, off_t offset)
 class Extraction
 {
 public:
-    Extraction(archive *reader, int root)
+    Extraction(archive *reader, int root, const std::function<bool()> &stopRequested)
         : m_reader(reader)
         , m_root(root)
         , m_umask(currentUmask())
+        , m_stopRequested(stopRequested)
     { }
     ~Extraction()
     {
@@ -134,6 +135,7 @@ public:
     Step add(archive_entry *entry);
     Step commit();
     int entries() const { return m_entries; }
+    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
 
 private:
     struct Pending
@@ -161,6 +163,7 @@ private:
     archive *m_reader;
     int m_root;
     mode_t m_umask;
+    const std::function<bool()> &m_stopRequested;
     int m_entries = 0;
     unsigned m_tempCounter = 0;
     bool m_committed = false;
@@ -333,6 +336,8 @@ Step Extraction::copyData(int fd, const std::string &path, archive_entry *entry)
     la_int64_t offset = 0;
     off_t end = 0;
     for (;;) {
+        if (stopRequested())
+            return Failure { UnpackerExit::Interrupted, "interrupted" };
         const int status = archive_read_data_block(m_reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
@@ -423,9 +428,14 @@ ExtractionResult failedWith(const Failure &failure, int entries)
 
 // Takes the entries from the one already read on; the extraction's own clean-up has run when
 // this returns.
-Step extractEntries(archive *reader, archive_entry *entry, int status, int root, int &entries)
+Step extractEntries(archive *reader,
+                    archive_entry *entry,
+                    int status,
+                    int root,
+                    const std::function<bool()> &stopRequested,
+                    int &entries)
 {
-    Extraction extraction(reader, root);
+    Extraction extraction(reader, root, stopRequested);
     Step failed;
     for (; status != ARCHIVE_EOF && !failed; status = archive_read_next_header(reader, &entry)) {
         if (status < ARCHIVE_WARN)
@@ -433,6 +443,9 @@ Step extractEntries(archive *reader, archive_entry *entry, int status, int root,
         else
             failed = extraction.add(entry);
     }
+    // A read that a stop broke off is no damage of the archive.
+    if (extraction.stopRequested())
+        failed = Failure { UnpackerExit::Interrupted, "interrupted" };
     entries = extraction.entries();
     if (!failed && entries == 0)
         failed = Failure { UnpackerExit::UnreadableArchive, "the archive holds nothing" };
@@ -441,7 +454,9 @@ Step extractEntries(archive *reader, archive_entry *entry, int status, int root,
 
 } // namespace
 
-ExtractionResult extractArchive(const QString &archivePath, const QString &folder)
+ExtractionResult extractArchive(const QString &archivePath,
+                                const QString &folder,
+                                const std::function<bool()> &stopRequested)
 {
     const std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
     archive_read_support_filter_all(reader.get());
@@ -485,7 +500,8 @@ ExtractionResult extractArchive(const QString &archivePath, const QString &folde
         return failedWith(writeFailed(folder.toStdString()), 0);
 
     int entries = 0;
-    const Step failed = extractEntries(reader.get(), entry, status, root.get(), entries);
+    const Step failed
+        = extractEntries(reader.get(), entry, status, root.get(), stopRequested, entries);
     if (!failed)
         return { UnpackerExit::Extracted, QString(), entries };
     for (const QString &made : madeFolders)

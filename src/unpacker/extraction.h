@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "unpackerregistry.h"
@@ -17,4 +19,8 @@ struct ExtractionResult
 // disk, are they renamed into place, in archive order. A refused entry or a failure to read or
 // write removes the temporary files and the folders this run created, so that the folder stays as
 // it was; nothing outside it is ever written, and no path is followed through a link.
-ExtractionResult extractArchive(const QString &archive, const QString &folder);
+// stopRequested, looked at between entries and between blocks of data, ends the extraction the
+// same way as a failure, before any rename.
+ExtractionResult extractArchive(const QString &archive,
+                                const QString &folder,
+                                const std::function<bool()> &stopRequested = {});

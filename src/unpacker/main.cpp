@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,32 @@
 //   WinRar.exe x -y <archive> <folder>   extracts every entry of the archive into the folder
 //   WinRar.exe                           installs itself and registers the installed copy
 // Exit codes: UnpackerExit (0 done, 2 bad command line, 3 unreadable archive, 4 refused entry,
-// 5 write failure, 6 install failure); the reason goes to standard error.
+// 5 write failure, 6 install failure, 7 interrupted); the reason goes to standard error.
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void requestStop(int)
+{
+    g_stopRequested = 1;
+}
+
+// SIGTERM and SIGINT end the extraction through its clean-up, so that a stopped run leaves no
+// temporary files behind.
+void handleStopSignals()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     if (argc == 1) {
@@ -32,8 +58,10 @@ int main(int argc, char *argv[])
     }
     // Names in archives are read as UTF-8 whatever the caller's locale.
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const ExtractionResult result
-        = extractArchive(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    handleStopSignals();
+    const ExtractionResult result = extractArchive(QString::fromLocal8Bit(argv[3]),
+                                                   QString::fromLocal8Bit(argv[4]),
+                                                   [] { return g_stopRequested != 0; });
     if (result.exit != UnpackerExit::Extracted)
         std::fprintf(stderr, "%s: %s\n", argv[0], qPrintable(result.message));
     return int(result.exit);

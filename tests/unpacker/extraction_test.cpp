@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "testarchive.h"
 #include "unpackerregistry.h"
@@ -256,5 +260,59 @@ TEST_F(Extraction, FileOverAFolderFailsWithoutLeftovers)
 
     const ProgramRun run = unpack(archive(u"archive.zip"_s), target());
     EXPECT_EQ(run.exitCode, int(UnpackerExit::WriteFailed)) << run.errorOutput.toStdString();
+    EXPECT_EQ(folderSnapshot(target()), before);
+}
+
+TEST_F(Extraction, StopSignalMidFileLeavesTheFolderAsItWas)
+{
+    // The archive reaches the unpacker through a pipe the test feeds, so that the signal lands
+    // while the big file is half written.
+    const QByteArray big = noise(8 * 1024 * 1024);
+    ASSERT_TRUE(writeTestArchive(archive(u"archive.tar"_s),
+                                 { TestEntry::file("first.txt", "first"),
+                                   TestEntry::file("big.bin", big),
+                                   TestEntry::file("after.txt", "after") }));
+    const QByteArray tar = contents(archive(u"archive.tar"_s));
+    const QByteArray fifo = QFile::encodeName(archive(u"archive-pipe"_s));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(writeFile(target(u"big.bin"_s), "old big"));
+    const QMap<QString, QString> before = folderSnapshot(target());
+
+    QProcess unpacker;
+    unpacker.start(builtUnpacker(), { u"x"_s, u"-y"_s, QFile::decodeName(fifo), target() });
+    ASSERT_TRUE(unpacker.waitForStarted());
+    // Read and write ends in one: opening never blocks and the test never gets SIGPIPE.
+    const int pipe = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    const auto halfWritten = [&] {
+        return QDir(target())
+            .entryList(QDir::Files | QDir::Hidden)
+            .join(u' ')
+            .contains(u".unpacking-"_s);
+    };
+    qsizetype sent = 0;
+    bool signalled = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < tar.size() / 2 && clock.elapsed() < 30000) {
+        const ssize_t done = ::write(
+            pipe, tar.constData() + sent, size_t(qMin<qsizetype>(65536, tar.size() / 2 - sent)));
+        if (done > 0)
+            sent += done;
+        if (!signalled && sent > 3 * 1024 * 1024 && halfWritten()) {
+            unpacker.terminate();
+            signalled = true;
+        }
+        if (done <= 0)
+            QThread::msleep(5);
+        if (unpacker.state() == QProcess::NotRunning)
+            break;
+    }
+    ::close(pipe);
+    EXPECT_TRUE(signalled) << "the unpacker never started the big file";
+    ASSERT_TRUE(unpacker.waitForFinished(30000));
+    EXPECT_EQ(unpacker.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(unpacker.exitCode(), int(UnpackerExit::Interrupted))
+        << unpacker.readAllStandardError().toStdString();
     EXPECT_EQ(folderSnapshot(target()), before);
 }
