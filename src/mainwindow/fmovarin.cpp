@@ -212,14 +212,23 @@ void FMovarin::applyControlStates()
 void FMovarin::setMergeWidth(bool merge)
 {
     setFixedSize(merge ? MERGE_CLIENT_WIDTH : CLIENT_WIDTH, CLIENT_HEIGHT);
+    const std::optional<QPoint> narrowPosition = std::exchange(m_narrowPosition, std::nullopt);
+    if (!merge) {
+        if (narrowPosition && pos() == m_widePosition)
+            move(*narrowPosition);
+        return;
+    }
     // The window widens to the right; keep the uncovered panel on the screen.
     const QScreen *screen = this->screen();
     if (!isVisible() || !screen)
         return;
     const QRect available = screen->availableGeometry();
     const int overhang = frameGeometry().right() - available.right();
-    if (overhang > 0)
-        move(std::max(available.left(), x() - overhang), y());
+    if (overhang > 0) {
+        m_narrowPosition = pos();
+        m_widePosition = QPoint(std::max(available.left(), x() - overhang), y());
+        move(m_widePosition);
+    }
 }
 
 void FMovarin::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -141,4 +142,8 @@ private:
     RunStarter m_runStarter;
     std::function<void()> m_workerProgramCheck;
     ProcessEnder m_processEnder;
+    // Where the merge width moved the window from to keep it on the screen, and where to; the
+    // narrow width returns it unless the user has moved it since.
+    std::optional<QPoint> m_narrowPosition;
+    QPoint m_widePosition;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include "mainwindowfixture.h"
 
@@ -331,6 +332,28 @@ TEST_F(InterlockTest, MainVideoPanelShowsOnlyInTheMergeWidth)
     }
     click(ui().ChAddToVideos);
     EXPECT_TRUE(ui().List1->visibleRegion().isEmpty());
+}
+
+// The merge width moves a window near the screen's right edge to the left; the narrow width
+// returns it to where it was, unless the user has moved it meanwhile.
+TEST_F(InterlockTest, NarrowWidthReturnsTheWindowWhereItWas)
+{
+    ASSERT_TRUE(load());
+    const QRect screen = m_form->screen()->availableGeometry();
+    const QPoint nearRightEdge(screen.right() - m_form->frameGeometry().width() - 10,
+                               screen.top() + 20);
+    for (const bool userMoves : { false, true }) {
+        SCOPED_TRACE(userMoves ? "moved by the user" : "left alone");
+        m_form->move(nearRightEdge);
+        addMainVideo();
+        click(ui().ChAddToVideos);
+        ASSERT_TRUE(ui().ChAddToVideos->isChecked());
+        EXPECT_LT(m_form->x(), nearRightEdge.x());
+        const QPoint moved = userMoves ? m_form->pos() + QPoint(0, 30) : m_form->pos();
+        m_form->move(moved);
+        click(ui().ChAddToVideos);
+        EXPECT_EQ(m_form->pos(), userMoves ? moved : nearRightEdge);
+    }
 }
 
 TEST_F(InterlockTest, WorkerBoxCallsTheWorkerProgramCheckOnEveryChange)
