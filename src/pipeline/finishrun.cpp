@@ -6,6 +6,7 @@
 #include "outsidestarter.h"
 #include "processes.h"
 #include "runhost.h"
+#include "runtexts.h"
 #include "workeroutputnote.h"
 
 using namespace Qt::StringLiterals;
@@ -28,7 +29,7 @@ QString outputFolderForOpening(const QString &outputDir)
     return folder;
 }
 
-void FinishRun(RunHost &host, FinishReason reason)
+void FinishRun(RunHost &host, FinishReason reason, int failedAttempts)
 {
     const RunOptions options = host.runOptions();
     const QString dataDir = host.runEnvironment().dataDir;
@@ -54,7 +55,7 @@ void FinishRun(RunHost &host, FinishReason reason)
     if (reason == FinishReason::Ended) {
         if (options.shutDownAfter) {
             OutsideStarter::instance().shutdown();
-        } else if (showMessage(u"处理完毕！\r\n要打开输出目录吗？"_s,
+        } else if (showMessage(closingQuestionText(failedAttempts),
                                MessageIcon::Information,
                                MessageButtons::YesNo,
                                Answer::Yes)

@@ -11,8 +11,9 @@ enum class FinishReason {
 
 // FinishRun: ends what the run may have left running (worker encoder copies, workers, 64-bit
 // encoders) and deletes the copies and the stop file, stops the clock, then shuts the system
-// down or offers to open the output folder, and unlocks the window.
-void FinishRun(RunHost &host, FinishReason reason = FinishReason::Ended);
+// down or offers to open the output folder, telling how many attempts made no video, and
+// unlocks the window.
+void FinishRun(RunHost &host, FinishReason reason = FinishReason::Ended, int failedAttempts = 0);
 
 // The output folder as the file manager gets it: doubled separators made single, no trailing
 // separator.

@@ -41,7 +41,7 @@ bool allPresent(const QStringList &parts)
 
 QString joinFailedText(const MergeClip &clip, const RunCounts &counts)
 {
-    return u"状态：视频合并失败，已跳过："_s + fileName(clip.mainVideo().path) + countText(counts);
+    return skippedVideoText(u"视频合并失败"_s, fileName(clip.mainVideo().path), counts);
 }
 
 void waitForJoin(const EncoderLocation &encoder,
@@ -79,13 +79,13 @@ QString skippedJoinText(const MergeClip &clip, const RunCounts &counts)
     const QString name = fileName(clip.mainVideo().path);
     switch (clip.failure()) {
     case MergeFailure::NoMainVideo:
-        return u"状态：没有可用的主视频，已跳过"_s + countText(counts);
+        return skippedVideoText(u"没有可用的主视频"_s, QString(), counts);
     case MergeFailure::SizeUnreadable:
-        return u"状态：主视频尺寸无法读取，已跳过："_s + name + countText(counts);
+        return skippedVideoText(u"主视频尺寸无法读取"_s, name, counts);
     case MergeFailure::ClipNotMade:
-        return u"状态：片头/片尾图片制作失败，已跳过："_s + name + countText(counts);
+        return skippedVideoText(u"片头/片尾图片制作失败"_s, name, counts);
     case MergeFailure::ExtractionFailed:
-        return u"状态：主视频提取失败，已跳过："_s + name + countText(counts);
+        return skippedVideoText(u"主视频提取失败"_s, name, counts);
     case MergeFailure::None:
         break;
     }

@@ -78,24 +78,25 @@ void RunDriver::run()
     m_host.setStopRequested(false);
     m_host.setClockRunning(true);
 
-    makeVideos();
+    const int failedAttempts = makeVideos();
 
-    FinishRun(m_host, closing() ? FinishReason::Closing : FinishReason::Ended);
+    FinishRun(m_host, closing() ? FinishReason::Closing : FinishReason::Ended, failedAttempts);
     m_running = false;
 }
 
-void RunDriver::makeVideos()
+int RunDriver::makeVideos()
 {
     const auto isClosing = [this] { return closing(); };
     // The worker mode shares the run out among worker programs; the merge mode never does.
     if (m_host.runOptions().useWorkers && !m_host.runOptions().merge) {
         runWorkers(m_host, isClosing);
-        return;
+        return 0;
     }
+    int failed = 0;
     for (int pass = 1;; ++pass) {
         const RunOptions options = m_host.runOptions();
         if (options.onePerPicture && pass > m_host.runLists().pictureFiles.size())
-            return;
+            return failed;
         const VideoRequest request { options.outputDir,
                                      TMP_FOLDER_NAME,
                                      options.requiredPosition,
@@ -106,22 +107,25 @@ void RunDriver::makeVideos()
         std::optional<MergeClip> merge;
         if (options.merge)
             merge.emplace(options, m_host.runEnvironment());
-        if (MakeOneVideo(m_host, request, isClosing, merge ? &*merge : nullptr)
-                == VideoOutcome::Aborted
-            || closing())
-            return;
-        // A skipped join leaves its reason in the status line.
-        const bool joined = !merge || joinMergedVideo(m_host, *merge, isClosing);
+        const VideoOutcome outcome
+            = MakeOneVideo(m_host, request, isClosing, merge ? &*merge : nullptr);
+        if (outcome == VideoOutcome::Aborted || closing())
+            return failed;
+        // A skipped video or join leaves its reason in the status line.
+        const bool made
+            = merge ? joinMergedVideo(m_host, *merge, isClosing) : outcome == VideoOutcome::Made;
         if (closing())
-            return;
-        if (joined)
+            return failed;
+        if (made)
             m_host.setStatus(passText(
                 options.merge, { m_host.videosMade(), options.limitRun, options.runLimitText }));
+        else
+            ++failed;
         m_host.pumpEvents();
         // Attempts, not finished videos, bound the run: a folder of broken files cannot keep
         // it going for ever.
         if (closing() || !options.limitRun || m_host.stopRequested() || options.runLimit() <= pass)
-            return;
+            return failed;
     }
 }
 

@@ -29,7 +29,8 @@ public:
 private:
     // False when the merge mode lacks a shipped resource: the run is refused.
     bool prepareRunFiles();
-    void makeVideos();
+    // Returns the number of attempts that made no video.
+    int makeVideos();
     // True once a close was requested or the host reports it confirmed; asks the host so that
     // no decision of the run waits for the window's next look.
     bool closing();

@@ -29,3 +29,16 @@ QString passText(bool merge, const RunCounts &counts)
                   : u"状态：图片转配音视频制作中...已制作："_s)
         + count(counts);
 }
+
+QString skippedVideoText(const QString &reason, const QString &name, const RunCounts &counts)
+{
+    return u"状态："_s + reason + u"，已跳过"_s + (name.isEmpty() ? QString() : u"："_s + name)
+        + u"；已制作："_s + count(counts);
+}
+
+QString closingQuestionText(int failedAttempts)
+{
+    const QString failed
+        = failedAttempts > 0 ? u"另有%1个视频制作失败，已跳过。"_s.arg(failedAttempts) : QString();
+    return u"处理完毕！"_s + failed + u"\r\n要打开输出目录吗？"_s;
+}

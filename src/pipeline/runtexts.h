@@ -19,5 +19,21 @@ inline const QString CLEANING_TEXT = QStringLiteral("状态：临时文件清理
 QString frameProgressText(int frameCounter, int totalFrames, const RunCounts &counts);
 // After a video is counted.
 QString videoDoneText(const RunCounts &counts);
-// After every pass of the run.
+// After every pass of the run that made its video.
 QString passText(bool merge, const RunCounts &counts);
+// A video that could not be made: "状态：" reason "，已跳过：" name "；已制作：" count; without a
+// name "，已跳过" stands alone.
+QString skippedVideoText(const QString &reason, const QString &name, const RunCounts &counts);
+
+// Reasons of skipped videos.
+inline const QString NO_PICTURES_REASON = QStringLiteral("没有可用的图片");
+inline const QString NO_AUDIO_REASON = QStringLiteral("没有可用的配音");
+inline const QString AUDIO_UNREADABLE_REASON = QStringLiteral("配音时长无法读取");
+inline const QString ENCODING_FAILED_REASON = QStringLiteral("视频编码失败");
+inline const QString PICTURES_UNREADABLE_REASON = QStringLiteral("图片无法读取");
+inline const QString TMP_FOLDER_REASON = QStringLiteral("临时文件夹无法使用");
+inline const QString OUTPUT_FOLDER_REASON = QStringLiteral("输出目录无法写入");
+
+// The closing question: a clean run keeps "处理完毕！\r\n要打开输出目录吗？" as it is; failed
+// attempts are told between the two lines.
+QString closingQuestionText(int failedAttempts);

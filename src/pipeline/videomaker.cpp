@@ -59,6 +59,19 @@ RunCounts runCounts(const RunHost &host, const RunOptions &options)
     return { host.videosMade(), options.limitRun, options.runLimitText };
 }
 
+QString fileName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// What the skip text names: the drawn audio file, else the first picture of the row.
+QString videoName(const VideoPlan &plan)
+{
+    if (plan.audioMark >= 0)
+        return fileName(plan.audioPath);
+    return plan.pictures.isEmpty() ? QString() : fileName(plan.pictures.constFirst().path);
+}
+
 } // namespace
 
 VideoOutcome MakeOneVideo(RunHost &host,
@@ -73,6 +86,10 @@ VideoOutcome MakeOneVideo(RunHost &host,
     PictureDrawer drawer(options, lists, random);
     VideoPlan plan;
     ListMarks marks(host, plan);
+    const auto skipped = [&](const QString &reason) {
+        host.setStatus(skippedVideoText(reason, videoName(plan), runCounts(host, options)));
+        return VideoOutcome::Failed;
+    };
 
     if (merge) {
         if (!drawMainVideo(host, lists.mainVideos, random, *merge, plan))
@@ -90,12 +107,12 @@ VideoOutcome MakeOneVideo(RunHost &host,
     for (const DrawnPicture &picture : std::as_const(plan.pictures))
         marks.mark(picture);
     if (!drawn)
-        return VideoOutcome::Failed;
+        return skipped(NO_PICTURES_REASON);
 
     host.setStatus(FRAMES_TEXT);
     if (!drawer.drawAudio(
             plan, environment.dataDir, request.requiredPosition, request.picturesPerVideo))
-        return VideoOutcome::Failed;
+        return skipped(NO_AUDIO_REASON);
     // The merge mode's clips last ClipSeconds over the silent track, whatever Mute says: that
     // track may still be being cut, and its length is padded beyond the clip's.
     const bool withAudio = !options.mute && !merge;
@@ -105,7 +122,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     }
     // A file that is not audio (or a clip length of 0) gives no frames to show.
     if (plan.duration <= 0)
-        return VideoOutcome::Failed;
+        return skipped(AUDIO_UNREADABLE_REASON);
     const FrameBudget budget = frameBudget(plan.duration, plan.slotCount);
     plan.totalFrames = budget.totalFrames;
     plan.framesPerSlot = budget.framesPerSlot;
@@ -113,7 +130,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     host.setStatus(CLEANING_TEXT);
     const QString tmpFolder = renewTmpFolder(environment.tmpRoot, request.tmpFolderName);
     if (tmpFolder.isEmpty())
-        return VideoOutcome::Failed;
+        return skipped(TMP_FOLDER_REASON);
     plan.frameCounter = 1;
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     if (merge)
@@ -142,9 +159,11 @@ VideoOutcome MakeOneVideo(RunHost &host,
         return !closing();
     };
     if (!composer.compose(plan, replace, step)) {
-        if (merge && !closing())
+        if (closing())
+            return VideoOutcome::Aborted;
+        if (merge)
             merge->abandon(encoder);
-        return closing() ? VideoOutcome::Aborted : VideoOutcome::Failed;
+        return skipped(PICTURES_UNREADABLE_REASON);
     }
     if (merge) {
         const auto mark = [&marks](const DrawnPicture &picture) { marks.mark(picture); };
@@ -155,7 +174,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     const Result<QString> temporary
         = createTemporaryOutput(request.outputFolder, request.outputType);
     if (!temporary)
-        return VideoOutcome::Failed;
+        return skipped(OUTPUT_FOLDER_REASON);
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        environment.tmpRoot,
@@ -174,13 +193,13 @@ VideoOutcome MakeOneVideo(RunHost &host,
     }
     if (!isReadableVideo(*temporary, withAudio)) {
         discardTemporaryOutput(*temporary);
-        return VideoOutcome::Failed;
+        return skipped(ENCODING_FAILED_REASON);
     }
     const Result<QString> published
         = publishOutput(*temporary, host.videosMade(), plan.audioBaseName);
     if (!published) {
         discardTemporaryOutput(*temporary);
-        return VideoOutcome::Failed;
+        return skipped(OUTPUT_FOLDER_REASON);
     }
     plan.outputPath = *published;
     host.setVideosMade(host.videosMade() + 1);

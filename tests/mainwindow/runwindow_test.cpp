@@ -174,6 +174,30 @@ TEST_F(RunWindowFixture, OrdinaryRunOfThreeVideos)
     EXPECT_EQ(m_starts.calls(), QStringList { u"open "_s + opened });
 }
 
+// Dubbing files that turned into something else after the lists were filled: every attempt
+// fails, the status line says why, and the closing question how many failed.
+TEST_F(RunWindowFixture, FailedVideosAreTold)
+{
+    const QStringList audio = QDir(m_audio).entryList(QDir::Files);
+    ASSERT_EQ(audio.size(), 2);
+    for (const QString &name : audio) {
+        QFile file(m_audio + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("no sound here\n");
+    }
+    ui().TMax->setText(u"2"_s);
+    runVideos();
+    EXPECT_TRUE(outputs().isEmpty());
+    const QString status = ui().LSt->text();
+    EXPECT_TRUE(status == u"状态：配音时长无法读取，已跳过："_s + audio.at(0) + u"；已制作：0/2"_s
+                || status
+                    == u"状态：配音时长无法读取，已跳过："_s + audio.at(1) + u"；已制作：0/2"_s)
+        << status.toStdString();
+    EXPECT_EQ(m_dialogs.messageTexts(),
+              QStringList { u"处理完毕！另有2个视频制作失败，已跳过。\r\n要打开输出目录吗？"_s });
+    expectIdle();
+}
+
 TEST_F(RunWindowFixture, MuteRunWithFade)
 {
     ui().ChMute->setChecked(true);
@@ -309,7 +333,7 @@ TEST_F(CloseWindowFixture, CloseBetweenVideosNeitherAsksNorShutsDown)
         writeFile(m_rootPath + u"图片 pictures/"_s + ui().ListM->item(row)->text(), "no picture");
     ui().ChMute->setChecked(true);
     ui().ChShut->setChecked(true);
-    onStatus(u"状态：图片转配音视频制作中...已制作：0/3"_s, [&] {
+    onStatus(u"状态：图片无法读取，已跳过："_s, [&] {
         m_dialogs.queueAnswer(Answer::Ok);
         m_form->close();
     });

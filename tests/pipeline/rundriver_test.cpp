@@ -248,7 +248,7 @@ void writeUnknownCoding(const QString &path)
 }
 
 // Neither a file that is no audio, nor MIDI (no length to read), nor audio the encoder cannot
-// decode leaves a file named like a video; the run still ends after its attempts.
+// decode leaves a file named like a video; the run still ends after its attempts, and tells why.
 TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
 {
     struct Case
@@ -256,10 +256,12 @@ TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
         const char *name;
         const char *audio;
         const char *type;
+        const char *reason;
     };
-    for (const Case c : { Case { "not audio", "not audio.mp3", "mp4" },
-                          Case { "MIDI", "tune.mid", "avi" },
-                          Case { "a coding no decoder knows", "odd.wav", "mp4" } }) {
+    for (const Case c :
+         { Case { "not audio", "not audio.mp3", "mp4", "配音时长无法读取" },
+           Case { "MIDI", "tune.mid", "avi", "配音时长无法读取" },
+           Case { "a coding no decoder knows", "odd.wav", "mp4", "视频编码失败" } }) {
         SCOPED_TRACE(c.name);
         host.lists.audio = { QString::fromUtf8(c.audio) };
         host.lists.audioFiles = host.lists.audio;
@@ -272,10 +274,18 @@ TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
             writeJunk(audio);
         host.options.outputType = QString::fromUtf8(c.type);
         host.options.runLimitText = u"2"_s;
+        dialogs.clear();
         run();
         EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
         EXPECT_EQ(host.made, 0);
         EXPECT_FALSE(host.locked);
+        // Each attempt says why it made nothing, and so does the closing question.
+        EXPECT_EQ(host.statuses.last(),
+                  u"状态："_s + QString::fromUtf8(c.reason) + u"，已跳过："_s
+                      + host.lists.audio.first() + u"；已制作：0/2"_s);
+        EXPECT_EQ(
+            dialogs.messageTexts(),
+            QStringList { u"处理完毕！另有2个视频制作失败，已跳过。\r\n要打开输出目录吗？"_s });
     }
 }
 
