@@ -52,12 +52,14 @@ tree=$staging/tree
 cp -a "$install" "$tree"
 
 # Files the programs make in the install folder when it is also their data folder.
-# The encoder copies of the workers are "Quorvel<worker number>.exe", 1 to 10.
-runtime_files=(keystore.ini Movarin.rar WinRAR.exe BlackCanvas.jpg Audo.mp3 Audio.mp3 Abrt.txt
-    Quorvel{1..10}.exe)
+# The encoder copies of the workers are "Quorvel<worker number>.exe", 1 to 10; trace files lie in
+# the updater's working folder; an interrupted download leaves "<file>.part-<8 hex digits>".
+runtime_files=(keystore.ini Movarin.txt Movarin.rar WinRAR.exe BlackCanvas.jpg Tmp.jpg Tmp2.jpg
+    Audo.mp3 Audio.mp3 Abrt.txt DEBUG.txt controls.txt Quorvel{1..10}.exe)
 for name in "${runtime_files[@]}"; do
     rm -f -- "$tree/$name"
 done
+find "$tree" -maxdepth 1 -type f -name '*.part-????????' -delete
 find "$tree" -mindepth 1 -name '.*' -prune -exec rm -rf -- {} +
 find "$tree" \( -type p -o -type s -o -type b -o -type c \) -delete
 

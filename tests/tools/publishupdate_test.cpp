@@ -20,8 +20,9 @@ const QString SCRIPT = QStringLiteral(MOVARIN_SOURCE_DIR "/scripts/publish-updat
 
 // What the script leaves out: run-time files of the programs and a link to the system encoder.
 const QStringList LEFT_OUT
-    = { u"/keystore.ini"_s,    u"/Movarin.rar"_s,   u"/WinRAR.exe"_s,    u"/Quorvel3.exe"_s,
-        u"/BlackCanvas.jpg"_s, u"/Quorvel64.exe"_s, u"/.unpacking-1-1"_s };
+    = { u"/keystore.ini"_s,  u"/Movarin.txt"_s,    u"/Movarin.rar"_s,
+        u"/WinRAR.exe"_s,    u"/Quorvel3.exe"_s,   u"/BlackCanvas.jpg"_s,
+        u"/Quorvel64.exe"_s, u"/.unpacking-1-1"_s, u"/Movarin.rar.part-0123abcd"_s };
 
 // A throwaway Ed25519 key made by openssl for this test, and an install folder whose
 // configuration names its public half.
