@@ -10,10 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long the event loop sleeps between two looks at the process list: short enough for a
-// responsive window, long enough that the wait costs next to no CPU.
-constexpr int LOOK_INTERVAL_MS = 40;
-constexpr double PAUSE_BEFORE_FIRST_LOOK = 2.0;
+// The event loop sleeps between two looks at the process list: short enough for a responsive
+// window, long enough that the wait costs next to no CPU.
+constexpr EncoderWaitTiming VIDEO_ENCODER_WAIT { .firstPauseSeconds = 2.0, .lookIntervalMs = 40 };
 
 // A number of thousandths, written with "." and without trailing zeros.
 QString thousandthsText(qint64 thousandths)
@@ -37,17 +36,36 @@ void StartEncoder(const EncoderLocation &encoder, const QString &arguments)
         (void)shellOpen(FALLBACK_ENCODER, arguments, encoder.dir);
 }
 
+void waitWhileEncoderRuns(const std::function<bool()> &running,
+                          const EncoderWaitTiming &timing,
+                          const std::function<void()> &progress)
+{
+    if (timing.firstPauseSeconds > 0)
+        WaitSeconds(timing.firstPauseSeconds);
+    while (running()) {
+        if (progress)
+            progress();
+        waitMilliseconds(timing.lookIntervalMs);
+    }
+}
+
+std::function<bool()> encoderOrFallbackRunning(const EncoderLocation &encoder)
+{
+    return [encoder, waitName = QString()]() mutable {
+        if (waitName.isEmpty())
+            waitName = IsProcessRunning(encoder.exe) ? encoder.exe : FALLBACK_ENCODER;
+        return IsProcessRunning(waitName);
+    };
+}
+
 void WaitForEncoder(const EncoderLocation &encoder,
                     const std::function<void(const QString &)> &statusSink,
                     const EncoderWaitTexts &texts)
 {
-    WaitSeconds(PAUSE_BEFORE_FIRST_LOOK);
-    const QString waitName = IsProcessRunning(encoder.exe) ? encoder.exe : FALLBACK_ENCODER;
-    while (IsProcessRunning(waitName)) {
-        waitMilliseconds(LOOK_INTERVAL_MS);
-        if (statusSink)
-            statusSink(encoderProgressText(texts));
-    }
+    std::function<void()> progress;
+    if (statusSink)
+        progress = [&] { statusSink(encoderProgressText(texts)); };
+    waitWhileEncoderRuns(encoderOrFallbackRunning(encoder), VIDEO_ENCODER_WAIT, progress);
 }
 
 QString encoderProgressText(const EncoderWaitTexts &texts)

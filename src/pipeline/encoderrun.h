@@ -22,6 +22,24 @@ inline const QString FALLBACK_ENCODER = QStringLiteral("Quorvel64.exe");
 // start fails, starts FALLBACK_ENCODER the same way and does not look at the result.
 void StartEncoder(const EncoderLocation &encoder, const QString &arguments);
 
+// How a wait for encoder processes looks at the process list.
+struct EncoderWaitTiming
+{
+    double firstPauseSeconds = 0; // before the first look, so that a start has taken
+    int lookIntervalMs = 40; // events run meanwhile
+};
+
+// The one wait for encoders: pauses, then looks with running() as long as it finds a process,
+// letting events run between looks. progress, when set, runs after every look that found one.
+// There is no time limit.
+void waitWhileEncoderRuns(const std::function<bool()> &running,
+                          const EncoderWaitTiming &timing,
+                          const std::function<void()> &progress = {});
+
+// A look for encoder.exe's processes that turns to FALLBACK_ENCODER when its first call finds
+// none, as a start that failed falls back to it.
+std::function<bool()> encoderOrFallbackRunning(const EncoderLocation &encoder);
+
 // What the progress texts show while the encoder runs: with limitRun the size of sizeFiles in
 // MB and the count against runLimitText (TMax as typed), else the count alone.
 struct EncoderWaitTexts

@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How often the join looks at the process list; events run in between.
-constexpr int LOOK_INTERVAL_MS = 40;
+constexpr EncoderWaitTiming JOIN_WAIT { .firstPauseSeconds = 0, .lookIntervalMs = 40 };
 
 QString countText(const RunCounts &counts)
 {
@@ -50,15 +49,13 @@ void waitForJoin(const EncoderLocation &encoder,
                  const std::function<void(const QString &)> &status,
                  const std::function<void()> &pump)
 {
-    // The start falls back to the 64-bit encoder when encoder.exe cannot start.
-    const QString waitName = IsProcessRunning(encoder.exe) ? encoder.exe : FALLBACK_ENCODER;
-    while (IsProcessRunning(waitName)) {
+    // The join has no pieces of its own to wait for: it looks at once.
+    waitWhileEncoderRuns(encoderOrFallbackRunning(encoder), JOIN_WAIT, [&] {
         if (pump)
             pump();
         if (status)
             status(joinProgressText(joinSizeText(outputPath), counts));
-        waitMilliseconds(LOOK_INTERVAL_MS);
-    }
+    });
 }
 
 } // namespace

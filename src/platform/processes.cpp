@@ -244,3 +244,11 @@ bool processNameMatches(const QString &processName, const QString &argument)
     const auto tokens = tokenize(wanted + u'*');
     return tokens && wildcardMatch(name, *tokens);
 }
+
+bool IsProcessRunningLike(const QString &fileName)
+{
+    const QList<ProcessInfo> processes = listProcesses();
+    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfo &p) {
+        return processNameMatches(p.fileName, fileName);
+    });
+}

@@ -21,6 +21,10 @@ QList<ProcessInfo> listProcesses();
 // as whole names ("QUORVEL64.EXE" finds "Quorvel64.exe", "Quorvel64" does not).
 bool IsProcessRunning(const QString &fileName);
 
+// True when one of the current user's processes has a name that processNameMatches fileName:
+// equal to it or beginning with it, without regard to case.
+bool IsProcessRunningLike(const QString &fileName);
+
 // Ends (SIGKILL) the first process in pid order whose name matches fileName by
 // processNameMatches. 1 when a process matched, whether or not it could be ended; else 0.
 // Ends at most one process per call.

@@ -8,6 +8,7 @@
 
 #include "audiocodecoption.h"
 #include "encoderarguments.h"
+#include "encoderrun.h"
 #include "fileops.h"
 #include "framebudget.h"
 #include "mediaprobes.h"
@@ -26,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int FRAMES_PER_SECOND = 25;
-constexpr int POLL_MS = 50;
+constexpr EncoderWaitTiming WORKER_ENCODER_WAIT { .firstPauseSeconds = 2, .lookIntervalMs = 50 };
 
 // Another picture of the same folder for a row entry that cannot be read: the entries after the
 // drawn one in list order, each once.
@@ -62,10 +63,10 @@ void encode(const WorkerFiles &files,
         ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec)
         : workerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
-    WaitSeconds(2);
+    // The encoder copy's name, and those that begin with it: the worker's own encoder alone.
     const QString encoderName = QFileInfo(files.encoder).fileName();
-    while (IsProcessRunningLike(encoderName))
-        waitMilliseconds(POLL_MS);
+    waitWhileEncoderRuns([&encoderName] { return IsProcessRunningLike(encoderName); },
+                         WORKER_ENCODER_WAIT);
     // A finished encoder proves nothing: an empty or a cut or broken file must not pass for a
     // video.
     if (!isReadableVideo(temporaryPath, true)
@@ -153,14 +154,6 @@ QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBa
         listMatchingFiles(temporary.path() + u'/', u"0*."_s + temporary.suffix()).size());
     const Result<QString> path = publishOutput(temporaryPath, taken, audioBaseName);
     return path ? path.value() : QString();
-}
-
-bool IsProcessRunningLike(const QString &fileName)
-{
-    const QList<ProcessInfo> processes = listProcesses();
-    return std::any_of(processes.begin(), processes.end(), [&](const ProcessInfo &p) {
-        return processNameMatches(p.fileName, fileName);
-    });
 }
 
 Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,

@@ -60,9 +60,6 @@ int writeWorkerFrames(const QStringList &row,
 // base name, then base "_1", "_2" and on. Empty when it cannot be published.
 QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName);
 
-// True while a process of this user runs whose file name begins with fileName (any case).
-bool IsProcessRunningLike(const QString &fileName);
-
 // Makes one video of the share with the worker's own encoder copy and waits for it. Fails, having
 // written nothing, when the video cannot be planned (size text, empty list, frame count); from the
 // frames on a failing step is passed over.

@@ -147,6 +147,9 @@ TEST_F(OwnProcesses, IsProcessRunningComparesWholeNamesWithoutCase)
     EXPECT_TRUE(IsProcessRunning(name.toUpper()));
     EXPECT_FALSE(IsProcessRunning(name.chopped(4)));
     EXPECT_FALSE(IsProcessRunning(uniqueName(u"65.exe"_s)));
+    // The worker's look also takes names that begin with the given one.
+    EXPECT_TRUE(IsProcessRunningLike(name.chopped(4).toLower()));
+    EXPECT_FALSE(IsProcessRunningLike(uniqueName(u"65"_s)));
 }
 
 TEST_F(OwnProcesses, KillEndsOneProcessPerCallInPidOrder)
