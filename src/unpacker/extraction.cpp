@@ -108,8 +108,11 @@ bool writeAll(int fd, const char *data, size_t size, off_t offset)
         const ssize_t done = ::pwrite(fd, data, size, offset);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC; // a write that takes nothing has nowhere to put it
             return false;
+        }
         data += done;
         size -= size_t(done);
         offset += done;
