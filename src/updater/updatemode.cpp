@@ -16,6 +16,7 @@
 #include "unpackerregistry.h"
 #include "updatercommandline.h"
 #include "updatermessages.h"
+#include "verifieddownload.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +57,19 @@ bool signedByUs(const QString &file)
     if (!signature.open(QIODevice::ReadOnly))
         return false;
     return verifyDetachedSignature(file, signature.read(4096), InstallConfig::load().publicKey)
+        .ok();
+}
+
+// The archive against "<archive>.sig" beside it; without that file, against the signature that
+// the download server publishes beside the archive, as the update command checked it (an archive
+// that fails that check is deleted).
+bool archiveIsOurs(const QString &archive)
+{
+    if (QFile::exists(archive + u".sig"_s))
+        return signedByUs(archive);
+    const InstallConfig config = InstallConfig::load();
+    return verifyDownloaded(
+               config.downloadUrl + QFileInfo(archive).fileName(), archive, config.publicKey)
         .ok();
 }
 
@@ -110,7 +124,7 @@ int UpdateMode(const QString &line)
         return unpackByHand(request.archive);
 
     // Nothing is unpacked from an archive that is not the one we published.
-    if (!signedByUs(request.archive)) {
+    if (!archiveIsOurs(request.archive)) {
         (void)showMessage(DAMAGED_ARCHIVE_MESSAGE, MessageIcon::Critical);
         return 1;
     }

@@ -41,8 +41,10 @@ protected:
         ASSERT_EQ(pub.exitCode, 0);
         const QByteArray publicKey = contents(path(u"pub.der"_s)).right(32);
         ASSERT_TRUE(writeFile(install(u"Movarin.conf"_s),
-                              "[General]\nPublicKey=" + publicKey.toBase64()
-                                  + "\nKeyStore=" + path(u"keystore.ini"_s).toUtf8() + "\n"));
+                              "[General]\nPublicKey=" + publicKey.toBase64() + "\nKeyStore="
+                                  + path(u"keystore.ini"_s).toUtf8()
+                                  // A closed port: no signature to be had from a server.
+                                  + "\nDownloadUrl=http://127.0.0.1:9/\n"));
         setInstallFolder(install());
         for (const char *name : { "programfiles", "programdata" }) {
             m_saved.append({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
