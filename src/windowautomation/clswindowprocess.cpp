@@ -64,7 +64,12 @@ QString clsWindow::AppPath() const
     const qint64 pid = MainHwnd < 1 ? 0 : ProcessID();
     if (pid <= 0)
         return {};
-    return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
+    QString path = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
+    // A program file replaced while it runs (as an update does) still names the program.
+    const QString replaced = u" (deleted)"_s;
+    if (path.endsWith(replaced))
+        path.chop(replaced.size());
+    return path;
 }
 
 QString clsWindow::AppName() const

@@ -1,0 +1,193 @@
+// The whole update across programs, under a private X server: the main window (hosted by the
+// update probe) downloads a newer build from a test site laid out by the publishing script and
+// hands over to the real "Tobrel.exe", which unpacks it with the real unpacker over a copy of the
+// install folder, restarts the real "Movarin.exe" from there and shows its success message.
+#include <csignal>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "clswindow.h"
+#include "keystore.h"
+#include "privatexserver.h"
+#include "testarchive.h"
+#include "unpackerregistry.h"
+#include "updatetestsite.h"
+#include "xconnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const bool g_server = usePrivateXServer(PrivateXServer::WindowManager::Absent);
+
+const QString TITLE = u"泓澄图片转视频专用工具"_s;
+
+// The current user's processes whose program lies under folder.
+QStringList processesUnder(const QString &folder)
+{
+    QStringList found;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        const QString exe = QFileInfo(u"/proc/"_s + pid + u"/exe"_s).symLinkTarget();
+        if (!exe.isEmpty() && exe.startsWith(folder))
+            found.append(pid + u' ' + exe);
+    }
+    return found;
+}
+
+bool alive(qint64 pid)
+{
+    const QByteArray stat = contents(u"/proc/%1/stat"_s.arg(pid));
+    return stat != "<missing>" && !stat.contains(") Z ");
+}
+
+// The window titled title whose process runs the program file program; 0 until there is one.
+qint32 windowOfProgram(const QString &title, const QString &program)
+{
+    clsWindow w;
+    qint32 notEqual = -1;
+    for (;;) {
+        const qint32 found = w.GetWindowHwndByTitleEx(title, 0, {}, notEqual);
+        if (found <= 0)
+            return 0;
+        if (w.AppPath() == program)
+            return found;
+        notEqual = found;
+    }
+}
+
+qint32 awaitWindow(const QString &title, const QString &program, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    qint32 found = 0;
+    while ((found = windowOfProgram(title, program)) == 0 && !deadline.hasExpired())
+        QThread::msleep(100);
+    return found;
+}
+
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        ASSERT_TRUE(m_site.isValid());
+        m_install = m_root.filePath(u"安装 目录"_s) + u'/';
+        m_release = m_root.filePath(u"release"_s) + u'/';
+        ASSERT_TRUE(QDir().mkpath(m_install));
+        ASSERT_TRUE(QDir().mkpath(m_release));
+        ASSERT_EQ(runProgram(u"cp"_s, { u"-a"_s, QStringLiteral(MOVARIN_DIST_DIR "/."), m_install })
+                      .exitCode,
+                  0);
+        ASSERT_TRUE(m_site.writeConfig(m_install));
+        // The newer build: the same programs, a changed configuration and a file of its own.
+        ASSERT_EQ(runProgram(u"cp"_s, { u"-a"_s, m_install + u"."_s, m_release }).exitCode, 0);
+        ASSERT_TRUE(m_site.writeConfig(m_release, "Release=031\n"));
+        ASSERT_TRUE(writeFile(m_release + u"资源 文件/新版说明.txt"_s, "031 notes"));
+        m_server = m_site.publishInstallFolder(
+            QStringLiteral(MOVARIN_SOURCE_DIR "/scripts/publish-update.sh"), m_release, u"031"_s);
+        ASSERT_FALSE(m_server.isEmpty());
+
+        m_environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "config", "data", "runtime" }) {
+            const QString folder = m_root.filePath(u"home/"_s + QString::fromLatin1(name));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        m_environment.insert(u"XDG_CONFIG_HOME"_s, m_root.filePath(u"home/config"_s));
+        m_environment.insert(u"XDG_DATA_HOME"_s, m_root.filePath(u"home/data"_s));
+        m_environment.insert(u"XDG_RUNTIME_DIR"_s, m_root.filePath(u"home/runtime"_s));
+        m_environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        m_environment.insert(u"DISPLAY"_s, qEnvironmentVariable("DISPLAY"));
+        m_environment.insert(u"MOVARIN_TEST_UNPACK_MIN_WAIT_MS"_s, u"0"_s);
+        m_environment.remove(u"programfiles"_s);
+        m_environment.remove(u"programdata"_s);
+
+        // The unpacker as users have it: installed by its installer from the install folder.
+        const ProgramRun installed
+            = runProgram(m_install + UNPACKER_INSTALLER_FILE_NAME, {}, m_install, m_environment);
+        ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput.toStdString();
+    }
+    void TearDown() override
+    {
+        // Whatever the test left running ends with it.
+        for (const QString &line : processesUnder(m_root.path()))
+            ::kill(line.section(u' ', 0, 0).toInt(), SIGKILL);
+    }
+
+    UpdateTestSite m_site;
+    QTemporaryDir m_root;
+    QString m_install;
+    QString m_release;
+    QString m_server;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(EndToEnd, UpdateBringsTheNewerBuildAndTheProgramBack)
+{
+    const auto outsideBefore = folderSnapshot(m_release);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess probe;
+    probe.setProcessEnvironment(m_environment);
+    probe.start(QStringLiteral(UPDATE_PROBE), { m_install });
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QString said = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_FALSE(said.contains(u"window back"_s)) << qPrintable(said);
+
+    // The updater's success message, and the main program back from the install folder.
+    const qint32 message = awaitWindow(u"消息"_s, m_install + u"Tobrel.exe"_s, 60000);
+    ASSERT_GT(message, 0) << "no message of the updater";
+    const qint32 restarted = awaitWindow(TITLE, m_install + u"Movarin.exe"_s, 30000);
+    ASSERT_GT(restarted, 0) << "the main program did not come back";
+    RecordProperty("ms_from_update_click_to_restarted_window", int(clock.elapsed()));
+    std::printf("from the click on Update to the restarted main window: %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+
+    // Every file of the archive landed; the archive's configuration replaced the old one.
+    QDirIterator it(m_release, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    int checked = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (QFileInfo(file).isSymLink())
+            continue;
+        const QString relative = QDir(m_release).relativeFilePath(file);
+        SCOPED_TRACE(qPrintable(relative));
+        EXPECT_EQ(contents(m_install + relative), contents(file));
+        ++checked;
+    }
+    EXPECT_GT(checked, 8);
+    EXPECT_TRUE(contents(m_install + u"Movarin.conf"_s).contains("Release=031"));
+    EXPECT_EQ(folderSnapshot(m_release), outsideBefore) << "nothing outside the install folder";
+
+    // The box closes like any window; the updater then ends, and the main program is ended.
+    clsWindow box;
+    box.MainHwnd = message;
+    const qint64 updater = box.ProcessID();
+    EXPECT_NE(box.CloseWindow(), 0);
+    QDeadlineTimer deadline(10000);
+    while (alive(updater) && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_FALSE(alive(updater));
+    clsWindow main;
+    main.MainHwnd = restarted;
+    EXPECT_NE(main.CloseApp(), 0);
+    QDeadlineTimer gone(10000);
+    while (!processesUnder(m_root.path()).isEmpty() && !gone.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(processesUnder(m_root.path()), QStringList()) << "no process is left behind";
+}
+
+} // namespace
