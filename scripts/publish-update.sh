@@ -35,8 +35,8 @@ for program in WinRar.exe Sevrant.exe; do
     [ -f "$install/$program" ] && [ ! -L "$install/$program" ] || fail "$install has no program $program"
 done
 [[ "$version" =~ ^[[:graph:]]+$ ]] || fail "the version must be one word without blanks: '$version'"
-openssl pkey -in "$key" -noout -text 2>/dev/null | grep -q '^ED25519 Private-Key' \
-    || fail "$key is not an Ed25519 private key in PEM form"
+key_text=$(openssl pkey -in "$key" -noout -text 2>/dev/null) || key_text=
+[[ $key_text == "ED25519 Private-Key"* ]] || fail "$key is not an Ed25519 private key in PEM form"
 command -v bsdtar >/dev/null || fail "bsdtar is missing (Debian package libarchive-tools)"
 
 public_key=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64)

@@ -145,10 +145,14 @@ TEST_F(PublishUpdate, RefusesBadInputAndPublishesNothing)
 {
     ASSERT_TRUE(writeFile(path(u"not a key.pem"_s), "-----BEGIN PRIVATE KEY-----\n"));
     const QString otherKey = path(u"other.pem"_s);
-    ASSERT_EQ(runProgram(u"openssl"_s,
-                         { u"genpkey"_s, u"-algorithm"_s, u"ed25519"_s, u"-out"_s, otherKey })
-                  .exitCode,
-              0);
+    const QString exchangeKey = path(u"x25519.pem"_s);
+    for (const auto &[algorithm, file] :
+         { std::pair { u"ed25519"_s, otherKey }, std::pair { u"x25519"_s, exchangeKey } }) {
+        ASSERT_EQ(
+            runProgram(u"openssl"_s, { u"genpkey"_s, u"-algorithm"_s, algorithm, u"-out"_s, file })
+                .exitCode,
+            0);
+    }
 
     struct Case
     {
@@ -160,6 +164,7 @@ TEST_F(PublishUpdate, RefusesBadInputAndPublishesNothing)
         { "too few arguments", { install(), u"031"_s, key }, 2 },
         { "a blank in the version", { install(), u"0 31"_s, key, server() }, 1 },
         { "not a key", { install(), u"031"_s, path(u"not a key.pem"_s), server() }, 1 },
+        { "a key that cannot sign", { install(), u"031"_s, exchangeKey, server() }, 1 },
         { "a key the configuration does not name", { install(), u"031"_s, otherKey, server() }, 1 },
         { "missing install folder", { path(u"missing"_s), u"031"_s, key, server() }, 1 },
     };
