@@ -7,6 +7,7 @@
 #include "installfolder.h"
 #include "outsidestarter.h"
 #include "runchecks.h"
+#include "sharednames.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +18,7 @@ void FMovarin::CmdDo_Click()
         return;
     const RunOptions options = readRunOptions(m_ui, m_folders);
     const RunLists lists = readRunLists(m_ui);
-    const bool mergeEncoder = isPresentFile(installFolder() + u"Quorvel64.exe"_s);
+    const bool mergeEncoder = isPresentFile(installFolder() + ENCODER64_NAME);
     if (const std::optional<StartRefusal> refusal = checkRunInputs(options, lists, mergeEncoder)) {
         showMessage(refusal->message, MessageIcon::Critical);
         if (refusal->openSetupArchive)

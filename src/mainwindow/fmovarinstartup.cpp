@@ -21,6 +21,7 @@
 #include "installfolder.h"
 #include "instancelock.h"
 #include "plaindownload.h"
+#include "runleftovers.h"
 #include "settingsstore.h"
 #include "startuprules.h"
 
@@ -31,7 +32,6 @@ namespace {
 const QString PROGRAM_FILE = QStringLiteral("Movarin.exe");
 const QString VERSION_FILE = QStringLiteral("Movarin.txt");
 // Workers are numbered 1 to 10; each may have left its encoder copy and a worker program.
-constexpr int MAX_WORKERS = 10;
 constexpr qint64 VERSION_LINE_LIMIT = 64 * 1024;
 
 } // namespace
@@ -146,15 +146,5 @@ void FMovarin::Form_Unload(bool &cancel)
 
 void FMovarin::endLeftoverProcesses()
 {
-    const QString dataDir = m_environment.dataDir;
-    for (int k = 1; k <= MAX_WORKERS; ++k) {
-        const QString copy = u"Quorvel"_s + QString::number(k) + u".exe"_s;
-        m_processEnder(copy);
-        if (!dataDir.isEmpty())
-            QFile::remove(dataDir + copy);
-        m_processEnder(u"Sevrant.exe"_s);
-        m_processEnder(u"Quorvel64.exe"_s);
-    }
-    if (!dataDir.isEmpty())
-        QFile::remove(dataDir + u"Abrt.txt"_s);
+    endRunLeftovers(m_environment.dataDir, [this](const QString &name) { m_processEnder(name); });
 }

@@ -4,12 +4,11 @@
 #include <QHash>
 
 #include "runoptions.h"
+#include "sharednames.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString TMP_FOLDER_NAME = QStringLiteral("MvrTmp");
 
 // Replaces every "{NAME}" of text by its value in one pass, so that a value that happens to
 // hold "{...}" is never replaced again.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sharednames.h"
+
 // Encoder runs: started through the shell's "open" and watched only by their file name in the
 // process list.
 
@@ -16,7 +18,7 @@ struct EncoderLocation
 };
 
 // The file name a failed start falls back to, in the same folder.
-inline const QString FALLBACK_ENCODER = QStringLiteral("Quorvel64.exe");
+inline const QString FALLBACK_ENCODER = ENCODER64_NAME;
 
 // Starts encoder.exe of encoder.dir with arguments, encoder.dir as working folder; when that
 // start fails, starts FALLBACK_ENCODER the same way and does not look at the result.

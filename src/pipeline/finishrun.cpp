@@ -5,19 +5,12 @@
 #include "dialogs.h"
 #include "outsidestarter.h"
 #include "processes.h"
+#include "runleftovers.h"
 #include "runhost.h"
 #include "runtexts.h"
 #include "workeroutputnote.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Workers are numbered 1 to 10; the tenth copy's name does not begin with "Quorvel1.exe", so it
-// takes a turn of its own.
-constexpr int WORKER_TURNS = 10;
-
-} // namespace
 
 QString outputFolderForOpening(const QString &outputDir)
 {
@@ -37,20 +30,13 @@ void FinishRun(RunHost &host, FinishReason reason, int failedAttempts)
     // worker and its encoder; ending processes by name then could only hit other programs'.
     // Only a worker run cut short by closing the window leaves processes of its own.
     const bool endLeftovers = options.useWorkers && reason == FinishReason::Closing;
-    for (int k = 1; k <= WORKER_TURNS; ++k) {
-        const QString copy = u"Quorvel"_s + QString::number(k) + u".exe"_s;
-        if (endLeftovers)
-            KillProcessByName(copy);
-        QFile::remove(dataDir + copy);
-        if (endLeftovers) {
-            KillProcessByName(u"Sevrant.exe"_s);
-            KillProcessByName(u"Quorvel64.exe"_s);
-        }
-    }
+    std::function<void(const QString &)> end;
+    if (endLeftovers)
+        end = [](const QString &name) { KillProcessByName(name); };
+    endRunLeftovers(dataDir, end);
     // The ended workers' unfinished videos must not pass for finished ones.
     if (endLeftovers)
         removeUnfinishedWorkerOutputs(dataDir, options.outputDir);
-    QFile::remove(dataDir + u"Abrt.txt"_s);
     host.setClockRunning(false);
     if (reason == FinishReason::Ended) {
         if (options.shutDownAfter) {

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// The name of the temporary folder directly below TmpRoot.
-inline const QString TMP_FOLDER_NAME = QStringLiteral("MvrTmp");
+#include "sharednames.h"
 
 // Deletes the temporary folder with everything in it and creates it again, empty. Only the
 // program's own folder is touched: folderName must be "MvrTmp", tmpRoot an existing folder, and

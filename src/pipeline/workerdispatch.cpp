@@ -9,6 +9,7 @@
 #include "runhost.h"
 #include "runoptions.h"
 #include "runtexts.h"
+#include "sharednames.h"
 #include "shellstart.h"
 #include "workercommandline.h"
 
@@ -19,17 +20,12 @@ namespace {
 // The watch looks this often; the process list it reads on every turn costs more than the pause.
 constexpr int WATCH_POLL_MS = 40;
 
-QString encoderCopyName(int workerNo)
-{
-    return u"Quorvel%1.exe"_s.arg(workerNo);
-}
-
 bool anyWorkerRunning(int workerCount)
 {
-    if (IsProcessRunning(u"Sevrant.exe"_s))
+    if (IsProcessRunning(WORKER_PROGRAM_NAME))
         return true;
     for (int k = 1; k <= workerCount; ++k) {
-        if (IsProcessRunning(encoderCopyName(k)))
+        if (IsProcessRunning(workerEncoderName(k)))
             return true;
     }
     return false;
@@ -39,9 +35,9 @@ bool anyWorkerRunning(int workerCount)
 
 void copyWorkerEncoders(const QString &installFolder, const QString &dataDir, int workerCount)
 {
-    const QString encoder = installFolder + u"Quorvel64.exe"_s;
+    const QString encoder = installFolder + ENCODER64_NAME;
     for (int k = 1; k <= workerCount; ++k) {
-        const QString copy = dataDir + encoderCopyName(k);
+        const QString copy = dataDir + workerEncoderName(k);
         (void)QFile::remove(copy);
         (void)QFile::copy(encoder, copy);
     }
@@ -54,7 +50,7 @@ int countFolderFiles(const QString &folder)
 
 bool createWorkerStopFile(const QString &dataDir)
 {
-    QFile stop(dataDir + u"Abrt.txt"_s);
+    QFile stop(dataDir + STOP_FILE_NAME);
     return stop.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
@@ -65,10 +61,10 @@ int DispatchWorkers(const RunOptions &options,
                     const std::function<bool()> &closing)
 {
     const int filesBefore = countFolderFiles(options.outputDir);
-    (void)QFile::remove(environment.dataDir + u"Abrt.txt"_s);
+    (void)QFile::remove(environment.dataDir + STOP_FILE_NAME);
     // A worker that fails to start only shortens the watch; nothing is retried.
     for (int k = 1; k <= options.workerCount; ++k)
-        (void)shellOpen(installFolder + u"Sevrant.exe"_s,
+        (void)shellOpen(installFolder + WORKER_PROGRAM_NAME,
                         workerCommandLine(options, environment, k).toString(),
                         installFolder);
 

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "fileops.h"
 #include "outsidestarter.h"
+#include "sharednames.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,7 @@ void askToMoveDesktopCopies(const WorkerProgramPlaces &places,
 {
     const QString installFolder = withoutTrailingSlash(places.installFolder);
     OutsideStarter::instance().openPath(installFolder);
-    OutsideStarter::instance().showItem(places.desktopDir + u"Sevrant.exe"_s);
+    OutsideStarter::instance().showItem(places.desktopDir + WORKER_PROGRAM_NAME);
     showMessage(text + installFolder, icon);
 }
 
@@ -38,12 +39,12 @@ void askToMoveDesktopCopies(const WorkerProgramPlaces &places,
 
 bool ensureWorkerProgram(const WorkerProgramPlaces &places, const VerifiedDownload &download)
 {
-    if (QFile::exists(places.installFolder + u"Sevrant.exe"_s))
+    if (QFile::exists(places.installFolder + WORKER_PROGRAM_NAME))
         return true;
 
     // A desktop folder is not a given on every system; the copies are offered there.
     (void)makeSureDirectoryPathExists(places.desktopDir);
-    const QString desktopProgram = places.desktopDir + u"Sevrant.exe"_s;
+    const QString desktopProgram = places.desktopDir + WORKER_PROGRAM_NAME;
     const QString spare = places.installFolder + u"Sevrant.dll"_s;
     if (QFile::exists(spare)) {
         replaceCopy(spare, desktopProgram);

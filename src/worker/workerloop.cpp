@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "pump.h"
-#include "tmpfolder.h"
+#include "sharednames.h"
 #include "workercommandline.h"
 #include "workervideo.h"
 
@@ -14,7 +14,7 @@ Result<WorkerLoopOutcome> RunWorkerLoop(const WorkerCommandLine &line,
                                         const std::function<bool()> &interrupted)
 {
     WorkerLoopOutcome outcome;
-    const QString stopFile = line.dataDir + u"Abrt.txt"_s;
+    const QString stopFile = line.dataDir + STOP_FILE_NAME;
     for (;;) {
         const WorkerVideoRequest request { .outputDir = line.outputDir,
                                            .tmpFolderName = TMP_FOLDER_NAME,

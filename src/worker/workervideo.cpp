@@ -16,6 +16,7 @@
 #include "processes.h"
 #include "runoptions.h"
 #include "pump.h"
+#include "sharednames.h"
 #include "shellstart.h"
 #include "tmpfolder.h"
 #include "workeroutputnote.h"
@@ -81,7 +82,7 @@ WorkerFiles workerFiles(const WorkerCommandLine &line, const WorkerVideoRequest 
     return { line.tmpRoot + u'/' + request.tmpFolderName + u'/' + request.worker + u'/',
              line.dataDir,
              u"Tmp"_s + request.worker + u".jpg"_s,
-             line.dataDir + u"Quorvel"_s + request.worker + u".exe"_s };
+             line.dataDir + workerEncoderName(request.worker.toInt()) };
 }
 
 QStringList drawWorkerRow(const WorkerSources &sources,
