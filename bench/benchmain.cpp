@@ -2,9 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
-// Benchmarks run against real Qt objects; offscreen unless the caller chose a platform.
+#include "memorypolicy.h"
+
+// Benchmarks run against real Qt objects; offscreen unless the caller chose a platform. Memory is
+// handed back as in the main program.
 int main(int argc, char **argv)
 {
+    returnLargeBlocksAtOnce();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,7 +1,14 @@
-// One ordinary video of a run in the main program (four 4000x3000 photos, a 30-second mp3,
-// 960x540): MakeOneVideo from the drawing to the checked output, against the encoder alone on
-// the frames that call left behind; without an effect and with the fade. The peak resident
+// One ordinary video of a run in the main program (four photos, a 30-second mp3, 960x540):
+// MakeOneVideo from the drawing to the checked output, against the encoder alone on the frames
+// that call left behind; without an effect, with the fade and with the zoom-in. The peak resident
 // memory of this program is reported with each.
+//
+// The photos are four 4000x3000 JPEG files made here, or, with PEER_INPUTS naming the inputs
+// folder of the peers' slideshow benchmark, its four pictures (4000x3000 JPEG, 3000x4000 PNG,
+// 1920x1080 JPEG, 4000x3000 PNG) and its 30-second mp3. Each benchmark runs once per
+// repetition (--benchmark_repetitions); bench/peers_effects.sh runs them between the peers.
+#include <string>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +23,7 @@
 #include "../tests/pipeline/testrunhost.h"
 #include "encoderarguments.h"
 #include "installfolder.h"
+#include "jobpool.h"
 #include "pictureservices.h"
 #include "shellstart.h"
 #include "testmedia.h"
@@ -80,13 +88,22 @@ struct Setup
         host.environment.encoderDir = dir.path() + u'/';
         audio = o.audioDir + u"voice.mp3"_s;
         host.lists.audio = host.lists.audioFiles = { u"voice.mp3"_s };
+        const QString canvas = host.environment.dataDir + u"BlackCanvas.jpg"_s;
+        const QString peerInputs = qEnvironmentVariable("PEER_INPUTS");
+        ok = QFile::link(testmedia::encoderPath(),
+                         host.environment.encoderDir + host.environment.encoderExe)
+            && (peerInputs.isEmpty() ? makeInputs() : copyPeerInputs(peerInputs + u'/'))
+            && QFile::copy(testmedia::distDir() + u"BlackCanvas.dll"_s, canvas)
+            && ZoomPic(canvas, canvas, 960, 540);
+    }
+
+    bool makeInputs()
+    {
+        const RunOptions &o = host.options;
         host.lists.pictures = host.lists.pictureFiles
             = { u"photo1.jpg"_s, u"photo2.jpg"_s, u"photo3.jpg"_s };
         host.lists.required = host.lists.requiredFiles = { u"photo4.jpg"_s };
-        const QString canvas = host.environment.dataDir + u"BlackCanvas.jpg"_s;
-        ok = QFile::link(testmedia::encoderPath(),
-                         host.environment.encoderDir + host.environment.encoderExe)
-            && testmedia::makeAudio(audio, AUDIO_SECONDS)
+        return testmedia::makeAudio(audio, AUDIO_SECONDS)
             && testmedia::runEncoder({ u"-f"_s,
                                        u"lavfi"_s,
                                        u"-i"_s,
@@ -97,9 +114,22 @@ struct Setup
                                        u"2"_s,
                                        o.picDir + u"photo%d.jpg"_s },
                                      300000)
-            && QFile::rename(o.picDir + u"photo4.jpg"_s, o.mustDir + u"photo4.jpg"_s)
-            && QFile::copy(testmedia::distDir() + u"BlackCanvas.dll"_s, canvas)
-            && ZoomPic(canvas, canvas, 960, 540);
+            && QFile::rename(o.picDir + u"photo4.jpg"_s, o.mustDir + u"photo4.jpg"_s);
+    }
+
+    // The opening required picture is the peers' first one; the other three are drawn.
+    bool copyPeerInputs(const QString &folder)
+    {
+        const RunOptions &o = host.options;
+        host.lists.required = host.lists.requiredFiles = { u"p1_4000x3000.jpg"_s };
+        host.lists.pictures = host.lists.pictureFiles
+            = { u"p5_3000x4000.png"_s, u"p3_1920x1080.jpg"_s, u"p4_4000x3000.png"_s };
+        bool copied = QFile::copy(folder + u"audio30.mp3"_s, audio)
+            && QFile::copy(folder + host.lists.required.first(),
+                           o.mustDir + host.lists.required.first());
+        for (const QString &name : std::as_const(host.lists.pictures))
+            copied = copied && QFile::copy(folder + name, o.picDir + name);
+        return copied;
     }
 };
 
@@ -131,6 +161,7 @@ void makeOneVideo(benchmark::State &state)
     state.counters["frames_s"]
         = benchmark::Counter(frameSeconds, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["cores"] = coreCount();
 }
 
 // The encoder alone on the frames and audio that the last video of makeOneVideo used.
@@ -156,16 +187,20 @@ void encoderAlone(benchmark::State &state)
 
 } // namespace
 
-// Each encoder-alone run reads the frames of the video made just before it.
-BENCHMARK(makeOneVideo)->Arg(0)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(encoderAlone)
-    ->Name("encoderAlone/0")
-    ->Unit(benchmark::kSecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK(makeOneVideo)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(encoderAlone)
-    ->Name("encoderAlone/1")
-    ->Unit(benchmark::kSecond)
-    ->Iterations(3)
-    ->UseRealTime();
+// Each encoder-alone run reads the frames of the video made just before it: no effect, the fade,
+// the zoom-in.
+const bool REGISTERED = [] {
+    for (const int effect : { EFFECT_NONE, EFFECT_FADE, EFFECT_ZOOM_IN }) {
+        benchmark::RegisterBenchmark("makeOneVideo", makeOneVideo)
+            ->Arg(effect)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("encoderAlone/" + std::to_string(effect)).c_str(),
+                                     encoderAlone)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+    return true;
+}();

@@ -22,3 +22,7 @@ QImage readPicture(const QString &path, QSize size = {});
 
 // The upright size, read from the header where the format allows; an invalid size on failure.
 QSize readPictureSize(const QString &path);
+
+// Roughly the most memory that reading the picture at size (or whole) holds at once: the file, and
+// the picture decoded at the size that its reader decodes it at.
+qint64 decodingBytes(const QString &path, QSize size = {});

@@ -5,11 +5,13 @@
 
 #include "fmovarin.h"
 #include "fmovarinrunhost.h"
+#include "memorypolicy.h"
 #include "qtdialogs.h"
 #include "workerprogramhook.h"
 
 int main(int argc, char *argv[])
 {
+    returnLargeBlocksAtOnce();
     QApplication app(argc, argv);
     // The window speaks Chinese whatever the system's language; so do Qt's own dialogs.
     QTranslator qtTexts;

@@ -1,18 +1,11 @@
 #include "composedpicture.h"
 
-#include <QFileInfo>
-
 #include "framebudget.h"
 #include "picturereader.h"
 #include "pictureservices.h"
 #include "picturewriter.h"
 
 namespace {
-
-// What a picture of unknown size is taken to cost: as much as a 50-megapixel photo.
-constexpr qint64 UNKNOWN_PICTURE_PIXELS = 50'000'000;
-// Decoded pixels and the copies that scaling and conversion make of them.
-constexpr qint64 BYTES_PER_DECODED_PIXEL = 4;
 
 std::optional<QByteArray> scaledPicture(const QString &picture, QSize size)
 {
@@ -56,12 +49,4 @@ std::optional<ComposedPicture> composePictureInMemory(const QString &picture,
     if (composed.image.isNull())
         return std::nullopt;
     return composed;
-}
-
-qint64 compositionCost(const QString &picture)
-{
-    const QSize size = readPictureSize(picture);
-    const qint64 pixels
-        = size.isEmpty() ? UNKNOWN_PICTURE_PIXELS : qint64(size.width()) * size.height();
-    return pixels * BYTES_PER_DECODED_PIXEL + QFileInfo(picture).size();
 }

@@ -22,6 +22,3 @@ std::optional<ComposedPicture> composePictureInMemory(const QString &picture,
                                                       const QImage &canvas,
                                                       bool stretchToFrame,
                                                       QSize frameSize);
-
-// Roughly how many bytes composing the picture holds at its peak; unknown sizes count as large.
-qint64 compositionCost(const QString &picture);

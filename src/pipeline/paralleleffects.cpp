@@ -17,11 +17,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Pictures decoded at once may hold this much; one is always let through.
-constexpr qint64 PICTURE_MEMORY_BUDGET = 160'000'000;
-// Frames in flight may hold this much: each its drawing, its packed copy for the JPEG writer and,
-// for the blur, its own copy of the picture.
-constexpr qint64 FRAME_MEMORY_BUDGET = 96'000'000;
-constexpr qint64 FRAME_COPIES = 3;
+constexpr qint64 PICTURE_MEMORY_BUDGET = 128'000'000;
+// Frames in flight may hold this much: each its drawing and its packed copy for the JPEG writer.
+constexpr qint64 FRAME_MEMORY_BUDGET = 64'000'000;
+constexpr qint64 FRAME_COPIES = 2;
 // Slots composed ahead of the one whose frames are handed out.
 constexpr int SLOTS_AHEAD = 2;
 
@@ -69,7 +68,9 @@ bool ParallelEffectFrames::run(VideoPlan &plan,
     qint64 composingCost = 0;
     int framesInFlight = 0;
     // Declared last: it waits for its running jobs before the state they report to goes.
-    JobPool pool(m_threads);
+    // No more threads than jobs can run at once: memory that a thread keeps for its next job
+    // then stays bounded too, however many cores there are.
+    JobPool pool(std::min(m_threads, framesInFlightLimit + 1));
 
     const auto startComposing = [&](int k) {
         Slot &slot = slots[k];
@@ -130,7 +131,7 @@ bool ParallelEffectFrames::run(VideoPlan &plan,
         while (nextToCompose < slotCount && nextToCompose <= current + SLOTS_AHEAD) {
             Slot &slot = slots[nextToCompose];
             if (slot.cost == 0)
-                slot.cost = compositionCost(slot.picture);
+                slot.cost = decodingBytes(slot.picture, frameSize);
             if (composingCost > 0 && composingCost + slot.cost > PICTURE_MEMORY_BUDGET)
                 break;
             startComposing(nextToCompose++);
@@ -144,7 +145,7 @@ bool ParallelEffectFrames::run(VideoPlan &plan,
                 if (!next)
                     return false;
                 slot.picture = *next;
-                slot.cost = compositionCost(slot.picture);
+                slot.cost = decodingBytes(slot.picture, frameSize);
                 startComposing(current);
                 break;
             }

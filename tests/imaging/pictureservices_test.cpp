@@ -166,16 +166,28 @@ TEST_F(PictureServices, CameraOrientationStandsUpright)
     }
 }
 
+// A JPEG is decoded at a reduced scale, a PNG whole (16 bits per channel brought to 8 first):
+// either way the result looks like the whole picture scaled smoothly.
 TEST_F(PictureServices, BigPhotoScalesDownLikeAFullDecode)
 {
     const QImage photo = pattern(2400, 1800);
-    const QString source = save(photo, u"big photo.jpg"_s);
-    const QString target = path(u"small.jpg"_s);
-    ASSERT_TRUE(ZoomPic(source, target, 320, 180));
-    const QImage small(target);
-    ASSERT_EQ(small.size(), QSize(320, 180));
-    const QImage expected = photo.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_LT(meanDifference(small, expected), 3.0);
+    const struct
+    {
+        QString name;
+        QImage::Format format;
+    } cases[] = { { u"big photo.jpg"_s, QImage::Format_RGB32 },
+                  { u"16-bit photo.png"_s, QImage::Format_RGBA64 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString source = save(photo.convertToFormat(c.format), c.name);
+        const QString target = path(u"small.jpg"_s);
+        ASSERT_TRUE(ZoomPic(source, target, 320, 180));
+        const QImage small(target);
+        ASSERT_EQ(small.size(), QSize(320, 180));
+        const QImage expected
+            = photo.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(small, expected), 3.0);
+    }
 }
 
 TEST_F(PictureServices, TransparencyComposesOntoBlack)
