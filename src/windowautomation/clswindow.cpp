@@ -35,7 +35,7 @@ Rect windowRect(qint32 handle)
     if (!XGetWindowAttributes(display, xWindow(handle), &a)
         || !XTranslateCoordinates(
             display, xWindow(handle), DefaultRootWindow(display), 0, 0, &x, &y, &child)
-        || !trap.ok())
+        || !trap.replied())
         return {};
     return { x - a.border_width,
              y - a.border_width,
@@ -56,7 +56,7 @@ Window topAncestor(Display *display, Window window)
         XErrorTrap trap(display);
         const Status status = XQueryTree(display, current, &root, &parent, &children, &count);
         XBuffer<Window> owned(children);
-        if (!status || !trap.ok() || parent == root || parent == 0)
+        if (!status || !trap.replied() || parent == root || parent == 0)
             return current;
         current = parent;
     }

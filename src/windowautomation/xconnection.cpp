@@ -81,6 +81,12 @@ bool XErrorTrap::ok()
     return g_errorsSinceTrap == 0;
 }
 
+bool XErrorTrap::replied()
+{
+    m_syncedBefore = NextRequest(m_display);
+    return g_errorsSinceTrap == 0;
+}
+
 Atom xAtom(Display *display, const char *name)
 {
     const QByteArray key(name);

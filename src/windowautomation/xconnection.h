@@ -49,6 +49,9 @@ public:
 
     // Waits for the server's answers to every request so far; true when none failed.
     bool ok();
+    // The same right after a request with a reply: the reply came after every earlier error, so
+    // no round trip is needed.
+    bool replied();
 
 private:
     Display *m_display;

@@ -37,7 +37,7 @@ PropertyData readProperty(Display *display, Window window, Atom property, long m
                                           &after,
                                           &data);
     p.data.reset(data);
-    if (status != Success || !trap.ok() || !p.data) {
+    if (status != Success || !trap.replied() || !p.data) {
         p = {};
     }
     return p;
@@ -64,7 +64,7 @@ QString windowText(Display *display, Window window)
     XTextProperty text {};
     {
         XErrorTrap trap(display);
-        if (!XGetWMName(display, window, &text) || !trap.ok())
+        if (!XGetWMName(display, window, &text) || !trap.replied())
             return {};
     }
     XBuffer<unsigned char> value(text.value);
@@ -107,7 +107,7 @@ QString windowClassName(Display *display, Window window)
     const Status status = XGetClassHint(display, window, &hint);
     XBuffer<char> name(hint.res_name);
     XBuffer<char> cls(hint.res_class);
-    if (!status || !trap.ok() || !cls)
+    if (!status || !trap.replied() || !cls)
         return {};
     return QString::fromUtf8(cls.get());
 }
@@ -141,7 +141,7 @@ QList<Window> childWindows(Display *display, Window window)
     XErrorTrap trap(display);
     const Status status = XQueryTree(display, window, &root, &parent, &children, &count);
     XBuffer<Window> owned(children);
-    if (!status || !trap.ok() || !owned)
+    if (!status || !trap.replied() || !owned)
         return {};
     return QList<Window>(owned.get(), owned.get() + count);
 }
@@ -190,7 +190,7 @@ bool windowManagerSupports(Display *display, const char *name)
     const Window wm = Window(*reinterpret_cast<const long *>(check.data.get()));
     XWindowAttributes attributes;
     XErrorTrap trap(display);
-    if (!XGetWindowAttributes(display, wm, &attributes) || !trap.ok())
+    if (!XGetWindowAttributes(display, wm, &attributes) || !trap.replied())
         return false;
     return atomListProperty(display, root, "_NET_SUPPORTED").contains(xAtom(display, name));
 }
