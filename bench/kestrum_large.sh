@@ -19,7 +19,7 @@ start=$(date +%s.%N)
 MOVARIN_CMDLINE="$work/frames/"$'\t*.jpg\t25\t'"$work/out.avi" "$tool"
 end=$(date +%s.%N)
 echo "Kestrum.exe: $(echo "$end - $start" | bc) s, $(stat -c %s "$work/out.avi") bytes"
-echo "RIFF parts: $(grep -c -a -o 'AVIX' "$work/out.avi" | awk '{print $1 + 1}')"
+echo "RIFF parts: $(($(grep -a -o AVIX "$work/out.avi" | wc -l) + 1))"
 
 ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames \

@@ -41,10 +41,13 @@ void report(const QString &text)
 // The whole job; the tool's window stays hidden, so none is made.
 int Form_Load(const AviCommandLine &line)
 {
-    // The path names one file, taken literally; a folder there is left alone.
+    // The path names one file, taken literally; a folder there is left alone. A failed deletion
+    // is not fatal, but then a file at the path afterwards need not be a new video.
     const QFileInfo old(line.outputPath);
     if (!line.outputPath.isEmpty() && (old.isFile() || old.isSymLink()))
         QFile::remove(line.outputPath);
+    const bool cleared
+        = !QFileInfo(line.outputPath).isSymLink() && !QFileInfo::exists(line.outputPath);
 
     const std::unique_ptr<AviWriter> writer = createInstance<AviWriter>(AviWriter::CLASS_ID);
     if (!writer) {
@@ -55,7 +58,7 @@ int Form_Load(const AviCommandLine &line)
     // The writer reports its own notices and failure; whether a video was made shows in the
     // output file, which was deleted above and is only ever named when complete.
     (void)writer->WriteAvi(line.folder, line.pattern, line.frameRate, line.outputPath, true);
-    if (!line.outputPath.isEmpty() && QFileInfo(line.outputPath).isFile())
+    if (cleared && !line.outputPath.isEmpty() && QFileInfo(line.outputPath).isFile())
         return EXIT_MADE;
     return g_interrupted ? EXIT_INTERRUPTED : EXIT_NOT_MADE;
 }
