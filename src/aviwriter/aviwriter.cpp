@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Room for the headers and a few frames.
+constexpr qint64 MINIMUM_RIFF_BYTES = 64 * 1024;
+
 // The video in the making: a hidden file beside the output, removed unless it was published.
 class TemporaryVideo
 {
@@ -89,6 +92,9 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     if (job.frameRate <= 0)
         return Error { ErrorKind::InvalidInput,
                        u"the frame rate %1 is not above 0"_s.arg(job.frameRate) };
+    if (job.riffBytes < MINIMUM_RIFF_BYTES)
+        return Error { ErrorKind::InvalidInput,
+                       u"RIFF parts of %1 bytes are too small"_s.arg(job.riffBytes) };
     if (job.outputPath.isEmpty())
         return Error { ErrorKind::InvalidInput, u"no output file is named"_s };
     if (!job.replaceExisting && QFileInfo::exists(job.outputPath))

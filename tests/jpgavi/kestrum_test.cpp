@@ -9,6 +9,7 @@
 #include "framebudget.h"
 #include "framecomposer.h"
 #include "jpegseries.h"
+#include "mediaprobes.h"
 #include "testmedia.h"
 #include "tmpfolder.h"
 
@@ -203,6 +204,11 @@ TEST_F(KestrumTest, TheMainProgramsFrameFolderRoundTrips)
         EXPECT_EQ(probe.width, 96);
         EXPECT_EQ(probe.height, 54);
         EXPECT_EQ(jpegseries::decodeErrors(out), QString());
+        // The system's own media probe (MediaInfo) reads the video too.
+        const std::optional<VideoFacts> facts = readVideoFacts(out);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->width, 96);
+        EXPECT_EQ(facts->frameRate, 25);
         QList<QByteArray> expected;
         for (const QString &name : names)
             expected.append(jpegseries::read(tmpFolder + name));
