@@ -85,6 +85,24 @@ Error writeFailed(const QString &outputPath, const QString &reason)
     return Error { ErrorKind::IoFailed, u"cannot write \"%1\": %2"_s.arg(outputPath, reason) };
 }
 
+// Reads the picture at path into chunk, behind the room for the chunk header, and inspects it.
+Result<JpegFrame> readFrame(const QString &path, qint64 largestFrame, QByteArray &chunk)
+{
+    QFile picture(path);
+    if (!picture.open(QIODevice::ReadOnly))
+        return Error { ErrorKind::IoFailed, picture.errorString() };
+    const qint64 size = picture.size();
+    if (size > largestFrame)
+        return Error { ErrorKind::InvalidInput,
+                       u"%1 bytes are too many for one frame"_s.arg(size) };
+    chunk.resize(MjpegAviFile::CHUNK_HEADER + size + MjpegAviFile::CHUNK_PAD);
+    const qint64 read = picture.read(chunk.data() + MjpegAviFile::CHUNK_HEADER, size);
+    if (read < 0)
+        return Error { ErrorKind::IoFailed, picture.errorString() };
+    return inspectJpeg(
+        reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER, read);
+}
+
 } // namespace
 
 Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
@@ -126,24 +144,7 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
             ++summary.skipped;
             notice(u"skipped \"%1\": %2"_s.arg(path, reason));
         };
-        QFile picture(path);
-        if (!picture.open(QIODevice::ReadOnly)) {
-            skip(picture.errorString());
-            continue;
-        }
-        const qint64 size = picture.size();
-        if (size > avi.largestFrame()) {
-            skip(u"%1 bytes are too many for one frame"_s.arg(size));
-            continue;
-        }
-        chunk.resize(MjpegAviFile::CHUNK_HEADER + size + MjpegAviFile::CHUNK_PAD);
-        const qint64 read = picture.read(chunk.data() + MjpegAviFile::CHUNK_HEADER, size);
-        if (read < 0) {
-            skip(picture.errorString());
-            continue;
-        }
-        const Result<JpegFrame> frame = inspectJpeg(
-            reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER, read);
+        const Result<JpegFrame> frame = readFrame(path, avi.largestFrame(), chunk);
         if (!frame) {
             skip(frame.error().message);
             continue;
