@@ -5,7 +5,6 @@
 // grows with the number of frames. MOVARIN_AVI_BENCH_FRAMES sets the series length (default
 // 1000; 10000 makes a series of about 2 GB, past the size of one RIFF part).
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QDir>
@@ -69,10 +68,12 @@ struct ChildRun
     long peakKiB = 0;
 };
 
-// Runs program with args (no shell), MOVARIN_CMDLINE set to commandLine, and waits for it.
+// Runs program with args (no shell) through the peak-memory starter, MOVARIN_CMDLINE set to
+// commandLine, and waits for it.
 ChildRun runChild(const QString &program, const QStringList &args, const QString &commandLine)
 {
-    QList<QByteArray> argBytes { QFile::encodeName(program) };
+    const QString report = setup().dir.filePath(u"peak.txt"_s);
+    QList<QByteArray> argBytes { CHILDPEAK, QFile::encodeName(report), QFile::encodeName(program) };
     for (const QString &arg : args)
         argBytes.append(arg.toLocal8Bit());
     std::vector<char *> argv;
@@ -90,13 +91,13 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return {};
     int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0
+        || waitpid(pid, &status, 0) != pid)
         return {};
-    return { WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss };
+    QFile peak(report);
+    const long peakKiB = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().toLong() : 0;
+    return { WIFEXITED(status) && WEXITSTATUS(status) == 0, peakKiB };
 }
 
 // Runs the program once per iteration; reports its peak memory and the size of out.
