@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
-#include <QFileInfo>
+#include <QDirIterator>
 
 using namespace Qt::StringLiterals;
 
@@ -78,19 +78,19 @@ Result<FrameSeries> listFrameSeries(const QString &folder, const QString &patter
         return Error { ErrorKind::NotFound, u"the folder \"%1\" does not exist"_s.arg(folder) };
     if (!dir.isReadable())
         return Error { ErrorKind::AccessDenied, u"the folder \"%1\" cannot be read"_s.arg(folder) };
-    // Name filters match without regard to case unless QDir::CaseSensitive is given.
-    const QFileInfoList entries = dir.entryInfoList(filters, QDir::Files, QDir::NoSort);
-    if (entries.isEmpty())
-        return Error { ErrorKind::NotFound,
-                       u"no file in \"%1\" matches \"%2\""_s.arg(folder, filters.join(u';')) };
-
+    // Name filters match without regard to case unless QDir::CaseSensitive is given. Only the
+    // names are kept: a long series must not cost more than its names.
     FrameSeries series;
     series.folder = dir.path() + u'/';
-    series.names.reserve(entries.size());
-    for (const QFileInfo &entry : entries) {
-        series.names.append(entry.fileName());
-        series.totalBytes += entry.size();
+    QDirIterator entries(dir.path(), filters, QDir::Files);
+    while (entries.hasNext()) {
+        entries.next();
+        series.names.append(entries.fileName());
+        series.totalBytes += entries.fileInfo().size();
     }
+    if (series.names.isEmpty())
+        return Error { ErrorKind::NotFound,
+                       u"no file in \"%1\" matches \"%2\""_s.arg(folder, filters.join(u';')) };
     std::sort(series.names.begin(), series.names.end(), naturalLess);
     return series;
 }
