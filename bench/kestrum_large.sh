@@ -13,7 +13,7 @@ mkdir "$work/frames"
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25,noise=alls=8:allf=t" \
     -frames:v "$frames" -q:v 3 "$work/frames/%06d.jpg"
-echo "series: $frames frames, $(du -sb "$work/frames" | cut -f1) bytes"
+echo "series: $frames frames, $(find "$work/frames" -type f -printf '%s\n' | awk '{s += $1} END {print s}') bytes"
 
 start=$(date +%s.%N)
 MOVARIN_CMDLINE="$work/frames/"$'\t*.jpg\t25\t'"$work/out.avi" "$tool"
