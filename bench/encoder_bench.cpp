@@ -69,7 +69,7 @@ struct Setup
 
     QString arguments(const QString &out) const
     {
-        return ordinaryVideoArguments(tmpRoot, audio, u"%06d"_s, out);
+        return videoArguments(false, tmpRoot, audio, u"%06d"_s, out);
     }
 };
 

@@ -182,7 +182,7 @@ void encoderRunsOfMergedVideo(benchmark::State &state)
         + u" -y -vn -q:a 0 -acodec libmp3lame "_s + quotedArgument(tmpFolder + u"Main.mp3"_s);
     for (auto _ : state) {
         const bool ok = s.run({ mainVideoFramesArguments(tmpRoot, s.mainVideo, RATE), mainSound })
-            && s.run({ clipArguments(tmpRoot, audio, u"%06d"_s, RATE, s.bitRate, clip),
+            && s.run({ clipArguments(false, tmpRoot, audio, u"%06d"_s, RATE, s.bitRate, clip),
                        mainVideoReencodeArguments(tmpRoot, RATE, s.bitRate, u"mp4"_s) })
             && s.run({ unsafeJoinArguments(tmpRoot, s.options.outputDir + u"joined.mp4"_s) });
         if (!ok)

@@ -175,7 +175,7 @@ void encoderAlone(benchmark::State &state)
     const RunEnvironment &e = s.host.environment;
     const QString out = s.host.options.outputDir + u"alone.mp4"_s;
     const QString arguments
-        = ordinaryVideoArguments(e.tmpRoot, s.audio, chooseFramePattern(e.tmpRoot), out);
+        = videoArguments(false, e.tmpRoot, s.audio, chooseFramePattern(e.tmpRoot), out);
     for (auto _ : state) {
         QProcess encoder;
         encoder.setWorkingDirectory(e.encoderDir);

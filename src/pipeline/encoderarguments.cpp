@@ -47,12 +47,34 @@ QString workerFramesInput(const QString &tmpRoot, int worker)
                           + u"/%06d.jpg"_s);
 }
 
-// Frames and audio to a video at 25 frames per second, with the given audio codec option.
-const QString VIDEO_TEMPLATE
-    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} {OUT}");
-const QString COMPRESSED_VIDEO_TEMPLATE
-    = QStringLiteral("-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} "
-                     "-preset placebo  -crf:v 16 {OUT}");
+// The strings that come plain and with Compress on, one row each.
+enum class TemplateRow { Video, Mute, Clip };
+struct TemplatePair
+{
+    QString plain;
+    QString compressed;
+};
+const TemplatePair TEMPLATES[] = {
+    // Video: frames and audio at 25 frames per second, with the given audio codec option.
+    { u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} {OUT}"_s,
+      u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} "
+      u"-preset placebo  -crf:v 16 {OUT}"_s },
+    // Mute: frames only.
+    { u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}"_s,
+      u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+      u"-preset placebo  -crf:v 16 {OUT}"_s },
+    // Clip: frames over the silent track at the main video's rate and bit rate.
+    { u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} -b:v {KBPS}k  -ar 44100 -ac 2 "
+      u"-ab 192k  {CLIP}"_s,
+      u"-i {A}  -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r {FPS} -b:v {KBPS}k -ar 44100 -ac 2 "
+      u"-ab 192k   -preset placebo  -crf:v 16 {CLIP}"_s },
+};
+
+const QString &templateOf(TemplateRow row, bool compress)
+{
+    const TemplatePair &pair = TEMPLATES[static_cast<int>(row)];
+    return compress ? pair.compressed : pair.plain;
+}
 
 QString videoFromTemplate(const QString &text,
                           const QString &audioPath,
@@ -65,22 +87,6 @@ QString videoFromTemplate(const QString &text,
                   { u"FRAMES"_s, framesArgument },
                   { u"ACODEC"_s, audioCodec },
                   { u"OUT"_s, quotedArgument(outputPath) } });
-}
-
-QString clipFromTemplate(const QString &text,
-                         const QString &tmpRoot,
-                         const QString &audioPath,
-                         const QString &framePattern,
-                         int frameRate,
-                         int bitRate,
-                         const QString &clipPath)
-{
-    return fill(text,
-                { { u"A"_s, quotedArgument(audioPath) },
-                  { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
-                  { u"FPS"_s, QString::number(frameRate) },
-                  { u"KBPS"_s, QString::number(bitRate) },
-                  { u"CLIP"_s, quotedArgument(clipPath) } });
 }
 
 } // namespace
@@ -118,43 +124,26 @@ QString chooseFramePattern(const QString &tmpRoot)
     return QFileInfo::exists(tmpFolderPath(tmpRoot) + u"/0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;
 }
 
-QString ordinaryVideoArguments(const QString &tmpRoot,
-                               const QString &audioPath,
-                               const QString &framePattern,
-                               const QString &outputPath,
-                               const QString &audioCodec)
+QString videoArguments(bool compress,
+                       const QString &tmpRoot,
+                       const QString &audioPath,
+                       const QString &framePattern,
+                       const QString &outputPath,
+                       const QString &audioCodec)
 {
-    return videoFromTemplate(
-        VIDEO_TEMPLATE, audioPath, framesInput(tmpRoot, framePattern), outputPath, audioCodec);
-}
-
-QString
-muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QString &outputPath)
-{
-    return fill(u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}"_s,
-                { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
-                  { u"OUT"_s, quotedArgument(outputPath) } });
-}
-
-QString compressedVideoArguments(const QString &tmpRoot,
-                                 const QString &audioPath,
-                                 const QString &framePattern,
-                                 const QString &outputPath,
-                                 const QString &audioCodec)
-{
-    return videoFromTemplate(COMPRESSED_VIDEO_TEMPLATE,
+    return videoFromTemplate(templateOf(TemplateRow::Video, compress),
                              audioPath,
                              framesInput(tmpRoot, framePattern),
                              outputPath,
                              audioCodec);
 }
 
-QString compressedMuteVideoArguments(const QString &tmpRoot,
-                                     const QString &framePattern,
-                                     const QString &outputPath)
+QString muteVideoArguments(bool compress,
+                           const QString &tmpRoot,
+                           const QString &framePattern,
+                           const QString &outputPath)
 {
-    return fill(u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
-                u"-preset placebo  -crf:v 16 {OUT}"_s,
+    return fill(templateOf(TemplateRow::Mute, compress),
                 { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
                   { u"OUT"_s, quotedArgument(outputPath) } });
 }
@@ -175,39 +164,20 @@ QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideo
                   { u"AUDIO"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/Main.mp3"_s) } });
 }
 
-QString clipArguments(const QString &tmpRoot,
+QString clipArguments(bool compress,
+                      const QString &tmpRoot,
                       const QString &audioPath,
                       const QString &framePattern,
                       int frameRate,
                       int bitRate,
                       const QString &clipPath)
 {
-    return clipFromTemplate(u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} "
-                            u"-b:v {KBPS}k  -ar 44100 -ac 2 -ab 192k  {CLIP}"_s,
-                            tmpRoot,
-                            audioPath,
-                            framePattern,
-                            frameRate,
-                            bitRate,
-                            clipPath);
-}
-
-QString compressedClipArguments(const QString &tmpRoot,
-                                const QString &audioPath,
-                                const QString &framePattern,
-                                int frameRate,
-                                int bitRate,
-                                const QString &clipPath)
-{
-    return clipFromTemplate(u"-i {A}  -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r {FPS} "
-                            u"-b:v {KBPS}k -ar 44100 -ac 2 -ab 192k   -preset placebo  -crf:v 16 "
-                            u"{CLIP}"_s,
-                            tmpRoot,
-                            audioPath,
-                            framePattern,
-                            frameRate,
-                            bitRate,
-                            clipPath);
+    return fill(templateOf(TemplateRow::Clip, compress),
+                { { u"A"_s, quotedArgument(audioPath) },
+                  { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"KBPS"_s, QString::number(bitRate) },
+                  { u"CLIP"_s, quotedArgument(clipPath) } });
 }
 
 QString mainVideoReencodeArguments(const QString &tmpRoot,
@@ -249,23 +219,14 @@ QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath)
     return u"-safe 0 "_s + joinArguments(tmpRoot, outputPath);
 }
 
-QString workerVideoArguments(const QString &tmpRoot,
+QString workerVideoArguments(bool compress,
+                             const QString &tmpRoot,
                              int worker,
                              const QString &audioPath,
                              const QString &outputPath,
                              const QString &audioCodec)
 {
-    return videoFromTemplate(
-        VIDEO_TEMPLATE, audioPath, workerFramesInput(tmpRoot, worker), outputPath, audioCodec);
-}
-
-QString compressedWorkerVideoArguments(const QString &tmpRoot,
-                                       int worker,
-                                       const QString &audioPath,
-                                       const QString &outputPath,
-                                       const QString &audioCodec)
-{
-    return videoFromTemplate(COMPRESSED_VIDEO_TEMPLATE,
+    return videoFromTemplate(templateOf(TemplateRow::Video, compress),
                              audioPath,
                              workerFramesInput(tmpRoot, worker),
                              outputPath,
@@ -281,17 +242,11 @@ QString makeOneVideoArguments(const RunOptions &options,
                               int bitRate,
                               const QString &audioCodec)
 {
-    if (options.merge) {
-        return options.compress
-            ? compressedClipArguments(
-                tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath)
-            : clipArguments(tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
-    }
-    if (options.compress && options.mute)
-        return compressedMuteVideoArguments(tmpRoot, framePattern, outputPath);
-    if (options.compress)
-        return compressedVideoArguments(tmpRoot, audioPath, framePattern, outputPath, audioCodec);
+    if (options.merge)
+        return clipArguments(
+            options.compress, tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
     if (options.mute)
-        return muteVideoArguments(tmpRoot, framePattern, outputPath);
-    return ordinaryVideoArguments(tmpRoot, audioPath, framePattern, outputPath, audioCodec);
+        return muteVideoArguments(options.compress, tmpRoot, framePattern, outputPath);
+    return videoArguments(
+        options.compress, tmpRoot, audioPath, framePattern, outputPath, audioCodec);
 }

@@ -23,45 +23,34 @@ QString chooseFramePattern(const QString &tmpRoot);
 // The videos with an audio input take audioCodec as the encoder's audio codec option: "copy"
 // keeps the audio as it is, which the container must take (audioCodecOption).
 
+// Each string below comes plain or, with compress (Compress on), with the slow small-file
+// encoder settings.
+
 // An ordinary video: frames and audio.
-QString ordinaryVideoArguments(const QString &tmpRoot,
-                               const QString &audioPath,
-                               const QString &framePattern,
-                               const QString &outputPath,
-                               const QString &audioCodec = QStringLiteral("copy"));
-// A mute video: frames only.
-QString
-muteVideoArguments(const QString &tmpRoot, const QString &framePattern, const QString &outputPath);
-// An ordinary or mute video with Compress on.
-QString compressedVideoArguments(const QString &tmpRoot,
-                                 const QString &audioPath,
-                                 const QString &framePattern,
-                                 const QString &outputPath,
-                                 const QString &audioCodec = QStringLiteral("copy"));
-// A mute video with Compress on: the compressed settings without an audio input, since outside
-// the merge mode no silent track is prepared.
-QString compressedMuteVideoArguments(const QString &tmpRoot,
-                                     const QString &framePattern,
-                                     const QString &outputPath);
+QString videoArguments(bool compress,
+                       const QString &tmpRoot,
+                       const QString &audioPath,
+                       const QString &framePattern,
+                       const QString &outputPath,
+                       const QString &audioCodec = QStringLiteral("copy"));
+// A mute video: frames only; outside the merge mode no silent track is prepared.
+QString muteVideoArguments(bool compress,
+                           const QString &tmpRoot,
+                           const QString &framePattern,
+                           const QString &outputPath);
 // Merge mode: the main video's frames as "M%08d.jpg" in the temporary folder.
 QString
 mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate);
 // Merge mode: the main video's audio as "Main.mp3" in the temporary folder.
 QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath);
 // Merge mode: the picture clip (or the tail clip) at the main video's rate and bit rate (kb/s).
-QString clipArguments(const QString &tmpRoot,
+QString clipArguments(bool compress,
+                      const QString &tmpRoot,
                       const QString &audioPath,
                       const QString &framePattern,
                       int frameRate,
                       int bitRate,
                       const QString &clipPath);
-// The same with Compress on.
-QString compressedClipArguments(const QString &tmpRoot,
-                                const QString &audioPath,
-                                const QString &framePattern,
-                                int frameRate,
-                                int bitRate,
-                                const QString &clipPath);
 // Merge mode: the main video encoded anew from its frames and audio as "Main.<type>".
 QString mainVideoReencodeArguments(const QString &tmpRoot,
                                    int frameRate,
@@ -75,17 +64,12 @@ QString joinArguments(const QString &tmpRoot, const QString &outputPath);
 // The join with the concat list's safety check off (for encoders that need it).
 QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath);
 // A worker's video from the frames in its subfolder (worker 1..10) of the temporary folder.
-QString workerVideoArguments(const QString &tmpRoot,
+QString workerVideoArguments(bool compress,
+                             const QString &tmpRoot,
                              int worker,
                              const QString &audioPath,
                              const QString &outputPath,
                              const QString &audioCodec = QStringLiteral("copy"));
-// The same with Compress on.
-QString compressedWorkerVideoArguments(const QString &tmpRoot,
-                                       int worker,
-                                       const QString &audioPath,
-                                       const QString &outputPath,
-                                       const QString &audioCodec = QStringLiteral("copy"));
 
 // The string MakeOneVideo starts: in the merge mode the clip (compressed or not) written to
 // outputPath at the main video's frameRate and bitRate; otherwise compressed, mute or ordinary,

@@ -60,9 +60,8 @@ void encode(const WorkerFiles &files,
             const QString &audioBaseName)
 {
     const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
-    const QString arguments = line.compress
-        ? compressedWorkerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec)
-        : workerVideoArguments(line.tmpRoot, worker, audioPath, temporaryPath, audioCodec);
+    const QString arguments = workerVideoArguments(
+        line.compress, line.tmpRoot, worker, audioPath, temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     // The encoder copy's name, and those that begin with it: the worker's own encoder alone.
     const QString encoderName = QFileInfo(files.encoder).fileName();

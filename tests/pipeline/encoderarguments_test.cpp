@@ -30,15 +30,15 @@ TEST(EncoderArguments, EveryRowOfTheTableExactly)
     };
     const Row rows[] = {
         { 1,
-          ordinaryVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT),
+          videoArguments(false, ROOT, AUDIO, u"%06d"_s, OUT),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec copy \"/home/u/处理好的/000000.mp4\""_s },
         { 2,
-          muteVideoArguments(ROOT, u"%07d"_s, OUT),
+          muteVideoArguments(false, ROOT, u"%07d"_s, OUT),
           u"-f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y -q:v 0 -q:a 0 -r 25 -acodec copy "
           u"\"/home/u/处理好的/000000.mp4\""_s },
         { 3,
-          compressedVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT),
+          videoArguments(true, ROOT, AUDIO, u"%06d"_s, OUT),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec copy -preset placebo  -crf:v 16 "
           u"\"/home/u/处理好的/000000.mp4\""_s },
@@ -50,12 +50,12 @@ TEST(EncoderArguments, EveryRowOfTheTableExactly)
           mainVideoAudioArguments(ROOT, MAIN),
           u"-i \"/home/u/主 视频/main.mp4\" -y -q:a 0 -acodec copy \"/mnt/盘 一/MvrTmp/Main.mp3\""_s },
         { 6,
-          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 1500, CLIP),
+          clipArguments(false, ROOT, AUDIO, u"%07d"_s, 30, 1500, CLIP),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y "
           u"-q:v 0 -q:a 0  -r 30 -b:v 1500k  -ar 44100 -ac 2 -ab 192k  "
           u"\"/mnt/盘 一/MvrTmp/Tmp.mp4\""_s },
         { 7,
-          compressedClipArguments(ROOT, AUDIO, u"%06d"_s, 30, 1500, CLIP),
+          clipArguments(true, ROOT, AUDIO, u"%06d"_s, 30, 1500, CLIP),
           u"-i \"/home/u/配音 库/song.mp3\"  -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 30 -b:v 1500k -ar 44100 -ac 2 -ab 192k   -preset placebo  -crf:v 16 "
           u"\"/mnt/盘 一/MvrTmp/Tmp.mp4\""_s },
@@ -78,31 +78,31 @@ TEST(EncoderArguments, EveryRowOfTheTableExactly)
           u"-safe 0  -f concat -i \"/mnt/盘 一/MvrTmp/List.txt\" -y -q:v 0 -q:a 0 -acodec copy  "
           u"-vcodec copy \"/home/u/处理好的/000000.mp4\""_s },
         { 12,
-          workerVideoArguments(ROOT, 3, AUDIO, OUT),
+          workerVideoArguments(false, ROOT, 3, AUDIO, OUT),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/3/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec copy \"/home/u/处理好的/000000.mp4\""_s },
         { 13,
-          compressedWorkerVideoArguments(ROOT, 10, AUDIO, OUT),
+          workerVideoArguments(true, ROOT, 10, AUDIO, OUT),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/10/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec copy -preset placebo  -crf:v 16 "
           u"\"/home/u/处理好的/000000.mp4\""_s },
         // Rows with an audio input, audio the container cannot take: encoded anew, the codec in
         // the place of "copy".
         { 1,
-          ordinaryVideoArguments(ROOT, AUDIO, u"%06d"_s, OUT, u"aac"_s),
+          videoArguments(false, ROOT, AUDIO, u"%06d"_s, OUT, u"aac"_s),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec aac \"/home/u/处理好的/000000.mp4\""_s },
         { 3,
-          compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
+          videoArguments(true, ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/%07d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec libmp3lame -preset placebo  -crf:v 16 "
           u"\"/home/u/处理好的/000000.mp4\""_s },
         { 12,
-          workerVideoArguments(ROOT, 3, AUDIO, OUT, u"libmp3lame"_s),
+          workerVideoArguments(false, ROOT, 3, AUDIO, OUT, u"libmp3lame"_s),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/3/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec libmp3lame \"/home/u/处理好的/000000.mp4\""_s },
         { 13,
-          compressedWorkerVideoArguments(ROOT, 10, AUDIO, OUT, u"aac"_s),
+          workerVideoArguments(true, ROOT, 10, AUDIO, OUT, u"aac"_s),
           u"-i \"/home/u/配音 库/song.mp3\" -f image2 -i \"/mnt/盘 一//MvrTmp/10/%06d.jpg\" -y "
           u"-q:v 0 -q:a 0 -r 25 -acodec aac -preset placebo  -crf:v 16 "
           u"\"/home/u/处理好的/000000.mp4\""_s },
@@ -112,7 +112,7 @@ TEST(EncoderArguments, EveryRowOfTheTableExactly)
         EXPECT_EQ(row.actual.toStdString(), row.expected.toStdString());
     }
     // Mute with Compress outside the merge mode: row 3's settings without the audio input.
-    EXPECT_EQ(compressedMuteVideoArguments(ROOT, u"%06d"_s, OUT),
+    EXPECT_EQ(muteVideoArguments(true, ROOT, u"%06d"_s, OUT),
               u"-f image2 -i \"/mnt/盘 一//MvrTmp/%06d.jpg\" -y -q:v 0 -q:a 0 -r 25 -acodec copy "
               u"-preset placebo  -crf:v 16 \"/home/u/处理好的/000000.mp4\""_s);
 }
@@ -141,7 +141,7 @@ TEST(EncoderArguments, AWholeStringKeepsAwkwardPathsAsSingleArguments)
     const QString root = u"/mnt/根 \"q\" \\/"_s;
     const QString audio = u"/配 音/\"甲\" {OUT}.mp3"_s;
     const QString out = u"/输 出\\/000001.mp4"_s;
-    EXPECT_EQ(splitWindowsCommandLine(ordinaryVideoArguments(root, audio, u"%06d"_s, out)),
+    EXPECT_EQ(splitWindowsCommandLine(videoArguments(false, root, audio, u"%06d"_s, out)),
               (QStringList { u"-i"_s,
                              audio,
                              u"-f"_s,
@@ -188,50 +188,46 @@ TEST(EncoderArguments, MakeOneVideoChoosesTheRowByMode)
         QString audioCodec = u"copy"_s;
     };
     const Case cases[] = {
-        { "ordinary", false, false, false, ordinaryVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
+        { "ordinary", false, false, false, videoArguments(false, ROOT, AUDIO, u"%07d"_s, OUT) },
         { "ordinary, audio encoded anew",
           false,
           false,
           false,
-          ordinaryVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"aac"_s),
+          videoArguments(false, ROOT, AUDIO, u"%07d"_s, OUT, u"aac"_s),
           u"aac"_s },
         { "compress, audio encoded anew",
           false,
           true,
           false,
-          compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
+          videoArguments(true, ROOT, AUDIO, u"%07d"_s, OUT, u"libmp3lame"_s),
           u"libmp3lame"_s },
         // No audio input, or a clip whose audio is always encoded: the codec has no place.
         { "mute ignores the codec",
           false,
           false,
           true,
-          muteVideoArguments(ROOT, u"%07d"_s, OUT),
+          muteVideoArguments(false, ROOT, u"%07d"_s, OUT),
           u"aac"_s },
         { "merge ignores the codec",
           true,
           false,
           false,
-          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT),
+          clipArguments(false, ROOT, AUDIO, u"%07d"_s, 30, 900, OUT),
           u"aac"_s },
-        { "mute", false, false, true, muteVideoArguments(ROOT, u"%07d"_s, OUT) },
-        { "compress", false, true, false, compressedVideoArguments(ROOT, AUDIO, u"%07d"_s, OUT) },
-        { "compress with mute",
-          false,
-          true,
-          true,
-          compressedMuteVideoArguments(ROOT, u"%07d"_s, OUT) },
-        { "merge", true, false, false, clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+        { "mute", false, false, true, muteVideoArguments(false, ROOT, u"%07d"_s, OUT) },
+        { "compress", false, true, false, videoArguments(true, ROOT, AUDIO, u"%07d"_s, OUT) },
+        { "compress with mute", false, true, true, muteVideoArguments(true, ROOT, u"%07d"_s, OUT) },
+        { "merge", true, false, false, clipArguments(false, ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
         { "merge with mute",
           true,
           false,
           true,
-          clipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+          clipArguments(false, ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
         { "merge compressed",
           true,
           true,
           false,
-          compressedClipArguments(ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
+          clipArguments(true, ROOT, AUDIO, u"%07d"_s, 30, 900, OUT) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

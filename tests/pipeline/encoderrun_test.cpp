@@ -148,7 +148,7 @@ TEST_F(EncoderRun, OrdinaryVideoFromFramesAndAudio)
     makeFrames(tmpFolderPath(m_tmpRoot));
     const QString out = temporaryOutput();
     runAndWait(installedEncoder(),
-               ordinaryVideoArguments(m_tmpRoot, m_audio, chooseFramePattern(m_tmpRoot), out),
+               videoArguments(false, m_tmpRoot, m_audio, chooseFramePattern(m_tmpRoot), out),
                out);
     // The hidden name's type alone tells the encoder the container.
     const Result<QString> published = publishOutput(out, 0, {});
@@ -162,8 +162,9 @@ TEST_F(EncoderRun, MuteVideoFromFramesAlone)
 {
     makeFrames(tmpFolderPath(m_tmpRoot));
     const QString out = temporaryOutput();
-    runAndWait(
-        installedEncoder(), muteVideoArguments(m_tmpRoot, chooseFramePattern(m_tmpRoot), out), out);
+    runAndWait(installedEncoder(),
+               muteVideoArguments(false, m_tmpRoot, chooseFramePattern(m_tmpRoot), out),
+               out);
     expectVideo(out, 0);
 }
 
@@ -171,7 +172,7 @@ TEST_F(EncoderRun, WorkerVideoFromItsOwnFrameFolder)
 {
     makeFrames(tmpFolderPath(m_tmpRoot) + u"/7"_s);
     const QString out = temporaryOutput();
-    runAndWait(installedEncoder(), workerVideoArguments(m_tmpRoot, 7, m_audio, out), out);
+    runAndWait(installedEncoder(), workerVideoArguments(false, m_tmpRoot, 7, m_audio, out), out);
     expectVideo(out, 1);
     for (const QString &text : std::as_const(m_texts))
         EXPECT_TRUE(text.startsWith(u"状态：视频制作中..."_s)
@@ -188,7 +189,7 @@ TEST_F(EncoderRun, FailedStartFallsBackToTheSixtyFourBitNameInTheSameFolder)
     const EncoderLocation missing { u"Quorvel32.exe"_s, encoderDir };
 
     // A relative output lands in the working folder: the fallback starts there too.
-    StartEncoder(missing, muteVideoArguments(m_tmpRoot, u"%06d"_s, u"相对 输出.mp4"_s));
+    StartEncoder(missing, muteVideoArguments(false, m_tmpRoot, u"%06d"_s, u"相对 输出.mp4"_s));
     WaitForEncoder(missing, nullptr, {});
     expectVideo(encoderDir + u"相对 输出.mp4"_s, 0);
 }
