@@ -162,13 +162,24 @@ TEST_F(Update, TheSignedInstallerInTheInstallFolderRegistersTheUnpacker)
     EXPECT_EQ(m_dialogs.messageTexts().size(), 1) << "the install notice only";
 }
 
-TEST_F(Update, OnlyTheSpareUnpackerRegisteredServesAsWell)
+TEST_F(Update, TheFirstRegisteredUnpackerDecidesWhichRuns)
 {
-    registerUnpacker(SPARE_UNPACKER_APP_PATH_KEY);
+    // An unpacker that fails whatever it is given, registered as the spare one.
+    ASSERT_TRUE(QDir().mkpath(path(u"spare"_s)));
+    ASSERT_TRUE(QFile::copy(u"/bin/false"_s, path(u"spare/WinRAR.exe"_s)));
+    ASSERT_TRUE(writeKeyValue(SPARE_UNPACKER_APP_PATH_KEY, path(u"spare/WinRAR.exe"_s)));
     const QString archive = signedArchive(UPDATE);
-    EXPECT_EQ(UpdateMode(archive), 0);
+    registerUnpacker();
+    EXPECT_EQ(UpdateMode(archive), 0) << "the first key's unpacker ran";
     EXPECT_EQ(contents(install(u"Movarin.conf.new"_s)), "Version=031\n");
-    EXPECT_TRUE(m_dialogs.messageTexts().isEmpty());
+
+    ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, QString()));
+    EXPECT_EQ(UpdateMode(archive), 1) << "the spare one ran and failed";
+    ASSERT_TRUE(QFile::remove(path(u"spare/WinRAR.exe"_s)));
+    ASSERT_TRUE(QFile::copy(path(u"tools/WinRAR.exe"_s), path(u"spare/WinRAR.exe"_s)));
+    QFile::remove(install(u"Movarin.conf.new"_s));
+    EXPECT_EQ(UpdateMode(archive), 0) << "the spare one serves as well";
+    EXPECT_EQ(contents(install(u"Movarin.conf.new"_s)), "Version=031\n");
 }
 
 TEST_F(Update, AnInstallUnderTheProgramFilesFolderIsLeftToTheUser)

@@ -84,6 +84,19 @@ Window TestWindows::child(
     return w;
 }
 
+void TestWindows::setPid(Window window, long pid)
+{
+    XChangeProperty(m_display,
+                    window,
+                    XInternAtom(m_display, "_NET_WM_PID", False),
+                    XA_CARDINAL,
+                    32,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid),
+                    1);
+    XSync(m_display, False);
+}
+
 void TestWindows::setWmNameOnly(Window window, const QByteArray &latin1)
 {
     XDeleteProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False));

@@ -29,6 +29,8 @@ public:
                  long id = 0,
                  int x = 0,
                  int y = 0);
+    // _NET_WM_PID, as if another process had made the window.
+    void setPid(Window window, long pid);
     // Text in WM_NAME only (Latin-1), as an old program sets it.
     void setWmNameOnly(Window window, const QByteArray &latin1);
 

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -280,6 +283,26 @@ TEST_F(WindowObject, CloseWindowAsksAndCloseAppEnds)
     // The window is gone: closing it again fails quietly.
     EXPECT_EQ(m_window.CloseWindow(), 0);
     EXPECT_EQ(m_window.CloseApp(), 0);
+}
+
+TEST_F(WindowObject, CloseAppLeavesOtherUsersProcessesAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a process of another user needs root";
+    QProcess other;
+    other.start(
+        u"setpriv"_s,
+        { u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"sleep"_s, u"30"_s });
+    ASSERT_TRUE(other.waitForStarted());
+    QThread::msleep(200); // until setpriv has become the other user's sleep
+    const Window w = m_windows.topLevel(u"foreign"_s);
+    m_windows.setPid(w, long(other.processId()));
+    m_window.MainHwnd = handleOf(w);
+    ASSERT_EQ(m_window.ProcessID(), other.processId());
+    EXPECT_EQ(m_window.CloseApp(), 0);
+    EXPECT_FALSE(other.waitForFinished(300)) << "the other user's process still runs";
+    other.kill();
+    other.waitForFinished();
 }
 
 TEST_F(WindowObject, ClickPointClicksOrOnlyMoves)
