@@ -26,26 +26,10 @@ Window TestWindows::topLevel(const QString &title, const QString &className, boo
     const QByteArray cls = className.toUtf8();
     XClassHint hint { const_cast<char *>("testform"), const_cast<char *>(cls.constData()) };
     XSetClassHint(m_display, w, &hint);
-    const long pid = ::getpid();
-    XChangeProperty(m_display,
-                    w,
-                    XInternAtom(m_display, "_NET_WM_PID", False),
-                    XA_CARDINAL,
-                    32,
-                    PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&pid),
-                    1);
+    setPid(w, ::getpid());
     Atom deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(m_display, w, &deleteWindow, 1);
-    const QByteArray utf8 = title.toUtf8();
-    XChangeProperty(m_display,
-                    w,
-                    XInternAtom(m_display, "_NET_WM_NAME", False),
-                    XInternAtom(m_display, "UTF8_STRING", False),
-                    8,
-                    PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(utf8.constData()),
-                    int(utf8.size()));
+    setUtf8Name(w, title);
     if (map)
         XMapWindow(m_display, w);
     XSync(m_display, False);
@@ -59,15 +43,7 @@ Window TestWindows::child(
     const QByteArray cls = className.toUtf8();
     XClassHint hint { const_cast<char *>("control"), const_cast<char *>(cls.constData()) };
     XSetClassHint(m_display, w, &hint);
-    const QByteArray utf8 = text.toUtf8();
-    XChangeProperty(m_display,
-                    w,
-                    XInternAtom(m_display, "_NET_WM_NAME", False),
-                    XInternAtom(m_display, "UTF8_STRING", False),
-                    8,
-                    PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(utf8.constData()),
-                    int(utf8.size()));
+    setUtf8Name(w, text);
     if (id != 0) {
         XChangeProperty(m_display,
                         w,
@@ -82,6 +58,19 @@ Window TestWindows::child(
     XMapWindow(m_display, w);
     XSync(m_display, False);
     return w;
+}
+
+void TestWindows::setUtf8Name(Window window, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    XChangeProperty(m_display,
+                    window,
+                    XInternAtom(m_display, "_NET_WM_NAME", False),
+                    XInternAtom(m_display, "UTF8_STRING", False),
+                    8,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(utf8.constData()),
+                    int(utf8.size()));
 }
 
 void TestWindows::setPid(Window window, long pid)

@@ -45,6 +45,7 @@ public:
 
 private:
     void pump();
+    void setUtf8Name(Window window, const QString &text);
 
     Display *m_display = nullptr;
     QList<XEvent> m_events;
