@@ -15,6 +15,7 @@
 #include "fmovarin.h"
 #include "installfolder.h"
 #include "settingsstore.h"
+#include "scripteddialogs.h"
 
 using namespace Qt::StringLiterals;
 

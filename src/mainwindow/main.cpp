@@ -4,7 +4,7 @@
 #include <QTranslator>
 
 #include "fmovarin.h"
-#include "fmovarinrunhost.h"
+#include "fmovarinrun.h"
 #include "memorypolicy.h"
 #include "qtdialogs.h"
 #include "workerprogramhook.h"

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "mainwindowfixture.h"
+#include "scripteddialogs.h"
 
 namespace {
 

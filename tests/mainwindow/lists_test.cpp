@@ -6,6 +6,7 @@
 
 #include "filelist.h"
 #include "mainwindowfixture.h"
+#include "scripteddialogs.h"
 
 namespace {
 

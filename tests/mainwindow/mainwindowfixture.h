@@ -21,6 +21,8 @@
 #include "installfolder.h"
 #include "outsidestarter.h"
 #include "updown.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "fmovarinrunhost.h"
+#include "fmovarinrun.h"
 #include "mainwindowfixture.h"
 #include "settingsstore.h"
 #include "testmedia.h"

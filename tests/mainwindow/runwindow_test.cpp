@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "fmovarinrunhost.h"
+#include "fmovarinrun.h"
 #include "mainwindowfixture.h"
 #include "mediaprobes.h"
 #include "../pipeline/processwatch.h"

@@ -17,6 +17,8 @@
 #include "frmdnload.h"
 #include "installfolder.h"
 #include "outsidestarter.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 namespace {
 

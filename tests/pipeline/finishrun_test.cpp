@@ -8,6 +8,8 @@
 #include "finishrun.h"
 #include "outsidestarter.h"
 #include "testrunhost.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 using namespace Qt::StringLiterals;
 

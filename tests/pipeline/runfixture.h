@@ -12,6 +12,8 @@
 #include "outsidestarter.h"
 #include "testmedia.h"
 #include "testrunhost.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 // Texts in failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)

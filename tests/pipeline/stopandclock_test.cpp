@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "stopandclock.h"
 #include "testrunhost.h"
+#include "scripteddialogs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -14,6 +14,8 @@
 #include "outsidestarter.h"
 #include "testarchive.h"
 #include "unpackerregistry.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 using namespace Qt::StringLiterals;
 

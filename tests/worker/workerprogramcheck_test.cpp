@@ -14,6 +14,8 @@
 #include "updatetestsite.h"
 #include "verifieddownload.h"
 #include "workerprogramcheck.h"
+#include "scripteddialogs.h"
+#include "recordingoutsidestarter.h"
 
 using namespace Qt::StringLiterals;
 

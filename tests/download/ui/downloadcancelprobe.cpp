@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "downloadwithprogress.h"
 #include "frmdnload.h"
+#include "scripteddialogs.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -4,6 +4,7 @@
 #include "httptestserver.h"
 #include "qtprinters.h"
 #include "testfiles.h"
+#include "scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
