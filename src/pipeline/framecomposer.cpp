@@ -6,7 +6,7 @@
 
 #include "framebudget.h"
 #include "jobpool.h"
-#include "paralleleffects.h"
+#include "parallelslots.h"
 #include "pictureservices.h"
 
 using namespace Qt::StringLiterals;
@@ -130,8 +130,8 @@ bool FrameComposer::compose(VideoPlan &plan, const Replace &replace, const Step 
 {
     const bool effect = m_settings.effect != 0;
     const int threads = m_settings.threads > 0 ? m_settings.threads : coreCount();
-    const bool composed = effect && threads > 1
-        ? ParallelEffectFrames(m_settings, m_zoomRect, threads).run(plan, replace, step)
+    const bool composed = threads > 1
+        ? ParallelSlots(m_settings, m_zoomRect, threads).run(plan, replace, step)
         : composeSlots(plan, replace, step);
     if (!composed)
         return false;

@@ -10,8 +10,8 @@
 
 // Writes the numbered JPEG frames of one video into the temporary folder: each shown picture
 // composed once at the frame size (stretched, or letterboxed on the black canvas), its further
-// frames hard links of that file or effect frames (drawn on every core), then the fill up to the
-// length of the audio.
+// frames hard links of that file or effect frames, then the fill up to the length of the audio.
+// The pictures and the effect frames are drawn on every core.
 // A file is never written through a link: the picture services write by rename, and every
 // copy is a new directory entry.
 class FrameComposer
@@ -28,8 +28,9 @@ public:
         QString scratchName = QStringLiteral("Tmp.jpg");
         // How many frames fewer than framesPerSlot a slot gets (at least one): the worker's 1.
         int framesShortPerSlot = 0;
-        // Threads that draw effect frames: 0 one per core; 1 draws them one after another on
-        // the calling thread. Either way every file has the same name and the same bytes.
+        // Threads that compose the pictures and draw the effect frames: 0 one per core; 1 does
+        // it all one after another on the calling thread. Either way every file has the same
+        // name and the same bytes.
         int threads = 0;
     };
     // Called after every frame step and fill step with the frame counter; false ends the work.

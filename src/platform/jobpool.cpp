@@ -14,6 +14,7 @@ JobPool::JobPool(int threads)
 JobPool::~JobPool()
 {
     // Before m_receiver goes, whose destruction drops the ends still queued for it.
+    m_pool.clear();
     m_pool.waitForDone();
 }
 

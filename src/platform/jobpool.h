@@ -13,7 +13,8 @@ class JobPool
 {
 public:
     explicit JobPool(int threads);
-    // Waits until the running jobs have ended; ends that have not been reported are dropped.
+    // Drops the jobs that have not started and waits until the running ones have ended; ends
+    // that have not been reported are dropped.
     ~JobPool();
     JobPool(const JobPool &) = delete;
     JobPool &operator=(const JobPool &) = delete;
@@ -22,6 +23,7 @@ public:
     void start(std::function<void()> work, std::function<void()> ended);
     // Jobs started whose `ended` has not run yet.
     int running() const { return m_running; }
+    int threads() const { return m_pool.maxThreadCount(); }
     // Lets events run until an `ended` has run since the call began; returns at once when no job
     // is running.
     void waitForAnEnd();

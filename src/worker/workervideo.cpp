@@ -138,7 +138,10 @@ int writeWorkerFrames(const QStringList &row,
                              .dataDir = files.dataDir,
                              .stretchToFrame = false,
                              .scratchName = files.scratchName,
-                             .framesShortPerSlot = 1 },
+                             .framesShortPerSlot = 1,
+                             // Workers already run side by side, several to a machine: each
+                             // keeps to its one thread and to the memory of one picture.
+                             .threads = 1 },
                            unusedZoom);
     const bool whole = composer.compose(plan, replace, [](int) {
         pumpEvents();

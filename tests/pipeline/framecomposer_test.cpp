@@ -202,10 +202,10 @@ TEST_F(FrameComposerFixture, UnreadablePictureIsReplacedWithoutAGap)
     EXPECT_FALSE(compose(failing, {}, lastStep));
 }
 
-// Drawing the frames on many threads must give what drawing them one after another gives: the
+// Composing and drawing on many threads must give what doing it one after another gives: the
 // same files, the same bytes, the same replacement asked for, the same progress in the same order
 // and the same zoom rectangle left for the next video.
-TEST_F(FrameComposerFixture, EffectFramesOnManyThreadsEqualThoseDrawnOneAfterAnother)
+TEST_F(FrameComposerFixture, FramesOnManyThreadsEqualThoseMadeOneAfterAnother)
 {
     // Photos of three shapes and two formats; the third one cannot be read.
     const QString shapes[] = { dir.filePath(u"wide.jpg"_s),
@@ -227,11 +227,18 @@ TEST_F(FrameComposerFixture, EffectFramesOnManyThreadsEqualThoseDrawnOneAfterAno
     // 430 frames over 2 slots: the long fade and blur with unchanged middles and the zoom-out
     // from frame 100's rectangle; 50 over 3: the short forms; 3 over 4: no frames of its own.
     const Case cases[] = {
-        { "long fade", 430, 2, 1, false },        { "long zoom in and out", 430, 2, 2, false },
-        { "long zoom in", 430, 2, 3, true },      { "long blur", 430, 2, 4, true },
-        { "short fade", 50, 3, 1, true },         { "short zoom in and out", 50, 3, 2, false },
-        { "short zoom in", 50, 3, 3, false },     { "short blur", 50, 3, 4, false },
+        { "long fade", 430, 2, 1, false },
+        { "long zoom in and out", 430, 2, 2, false },
+        { "long zoom in", 430, 2, 3, true },
+        { "long blur", 430, 2, 4, true },
+        { "short fade", 50, 3, 1, true },
+        { "short zoom in and out", 50, 3, 2, false },
+        { "short zoom in", 50, 3, 3, false },
+        { "short blur", 50, 3, 4, false },
         { "one frame per slot", 3, 4, 2, false },
+        { "no effect, letterboxed", 250, 4, 0, false },
+        { "no effect, stretched", 100, 4, 0, true },
+        { "no effect, no frames of its own", 3, 4, 0, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

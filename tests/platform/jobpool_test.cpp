@@ -62,22 +62,25 @@ TEST(JobPool, RunsWorkBesideTheEventThreadAndReportsEndsThere)
     EXPECT_LT(processCpuSeconds() - cpuBefore, 0.15);
 }
 
-// Leaving the pool waits for the work that runs, and no end is reported afterwards to state
-// that may be gone.
-TEST(JobPool, DestructionWaitsForWorkAndDropsItsEnds)
+// Leaving the pool (a close in the middle of a video) waits for the work that runs, starts no
+// work that waits for a thread, and reports no end afterwards to state that may be gone.
+TEST(JobPool, DestructionWaitsForRunningWorkOnlyAndDropsTheEnds)
 {
-    std::atomic<bool> workDone = false;
+    std::atomic<bool> runningDone = false;
+    std::atomic<bool> waitingStarted = false;
     bool endReported = false;
     {
         JobPool pool(1);
         pool.start(
             [&] {
                 QThread::msleep(100);
-                workDone = true;
+                runningDone = true;
             },
             [&] { endReported = true; });
+        pool.start([&] { waitingStarted = true; }, [&] { endReported = true; });
     }
-    EXPECT_TRUE(workDone);
+    EXPECT_TRUE(runningDone);
+    EXPECT_FALSE(waitingStarted);
     QCoreApplication::processEvents();
     EXPECT_FALSE(endReported);
 }
