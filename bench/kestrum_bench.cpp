@@ -1,11 +1,13 @@
 // A series of 1920x1080 JPEG frames written as a Motion-JPEG AVI by Kestrum.exe against
 // "ffmpeg -framerate 25 -i %06d.jpg -c:v copy out.avi" on the same files, both run as child
-// processes: wall time, peak resident memory of the child and output size. Kestrum also runs
-// on the first 99 and 999 frames (by its file-name pattern), which shows whether its memory
-// grows with the number of frames. MOVARIN_AVI_BENCH_FRAMES sets the series length (default
-// 1000; 10000 makes a series of about 2 GB, past the size of one RIFF part).
+// processes: wall time, peak resident memory of the child and output size. Kestrum syncs its
+// video to disk before naming it; ffmpeg runs once as it is and once followed by that sync.
+// Kestrum also runs on the first 99 and 999 frames (by its file-name pattern), which shows
+// whether its memory grows with the number of frames. MOVARIN_AVI_BENCH_FRAMES sets the series
+// length (default 1000, about 400 MB; 10000 makes about 4 GB, four RIFF parts).
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,7 +108,8 @@ void timeChild(benchmark::State &state,
                const QStringList &args,
                const QString &commandLine,
                const QString &out,
-               qint64 inputBytes)
+               qint64 inputBytes,
+               bool syncAfter = false)
 {
     long peakKiB = 0;
     for (auto _ : state) {
@@ -114,6 +117,9 @@ void timeChild(benchmark::State &state,
         if (!run.ok)
             state.SkipWithError("no video was made");
         peakKiB = std::max(peakKiB, run.peakKiB);
+        QFile video(out);
+        if (syncAfter && (!video.open(QIODevice::ReadOnly) || ::fdatasync(video.handle()) != 0))
+            state.SkipWithError("cannot sync the video");
     }
     state.counters["peak_rss_MiB"] = peakKiB / 1024.0;
     state.counters["output_MB"] = QFileInfo(out).size() / 1e6;
@@ -142,7 +148,9 @@ void kestrum(benchmark::State &state, const QString &pattern)
               inputBytes);
 }
 
-void ffmpegCopy(benchmark::State &state)
+// Kestrum syncs its video to disk before it names it; syncAfter does the same for ffmpeg's, for
+// the comparison of two videos that a power cut would not lose.
+void ffmpegCopy(benchmark::State &state, bool syncAfter)
 {
     Setup &s = setup();
     if (!s.ok) {
@@ -164,12 +172,20 @@ void ffmpegCopy(benchmark::State &state)
                 out },
               QString(),
               out,
-              s.seriesBytes);
+              s.seriesBytes,
+              syncAfter);
 }
 
 } // namespace
 
-BENCHMARK(ffmpegCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(ffmpegCopy, cached, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ffmpegCopy, synced, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(kestrum, all, u"*.jpg"_s)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

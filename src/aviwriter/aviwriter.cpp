@@ -1,6 +1,11 @@
 #include "aviwriter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +22,8 @@ namespace {
 
 // Room for the headers and a few frames.
 constexpr qint64 MINIMUM_RIFF_BYTES = 64 * 1024;
+// How much written data is handed to the disk at a time while the video is written.
+constexpr qint64 WRITEBACK_STEP = 32 * 1024 * 1024;
 
 // The video in the making: a hidden file beside the output, removed unless it was published.
 class TemporaryVideo
@@ -52,8 +59,26 @@ public:
 
     QFile &file() { return m_file; }
 
+    // Starts writing what has come since the last call to the disk, a step at a time, so that
+    // the sync before the rename has little left to wait for. Only a hint: errors show there.
+    void writeBack()
+    {
+        const qint64 end = m_file.pos();
+        if (end - m_writtenBack < WRITEBACK_STEP)
+            return;
+        (void)::sync_file_range(
+            m_file.handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = end;
+    }
+
     Result<void> publish(const QString &outputPath, bool replaceExisting)
     {
+        // On disk before it has the name, so that a power cut cannot leave a name without its
+        // video; this also reports a disk that filled while the data was written back.
+        if (::fdatasync(m_file.handle()) != 0)
+            return Error { ErrorKind::IoFailed,
+                           u"cannot write \"%1\": %2"_s.arg(
+                               outputPath, QString::fromLocal8Bit(std::strerror(errno))) };
         m_file.close();
         const QString source = m_file.fileName();
         if (replaceExisting) {
@@ -77,6 +102,7 @@ public:
 
 private:
     QFile m_file;
+    qint64 m_writtenBack = 0;
     bool m_published = false;
 };
 
@@ -161,6 +187,7 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
         }
         if (!avi.addFrame(chunk, frame->length))
             return writeFailed(job.outputPath, avi.errorString());
+        video.writeBack();
     }
     summary.frames = avi.frameCount();
     if (summary.frames == 0)
