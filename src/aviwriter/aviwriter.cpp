@@ -1,20 +1,14 @@
 #include "aviwriter.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include "frameseries.h"
 #include "jpegframe.h"
-#include "noreplacemove.h"
+#include "temporaryvideo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,89 +16,6 @@ namespace {
 
 // Room for the headers and a few frames.
 constexpr qint64 MINIMUM_RIFF_BYTES = 64 * 1024;
-// How much written data is handed to the disk at a time while the video is written.
-constexpr qint64 WRITEBACK_STEP = 32 * 1024 * 1024;
-
-// The video in the making: a hidden file beside the output, removed unless it was published.
-class TemporaryVideo
-{
-public:
-    ~TemporaryVideo()
-    {
-        if (m_file.fileName().isEmpty() || m_published)
-            return;
-        m_file.close();
-        m_file.remove();
-    }
-
-    Result<void> create(const QString &outputPath)
-    {
-        const QFileInfo output(outputPath);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = u"%1/.%2.%3.part"_s.arg(
-                output.absolutePath(),
-                output.fileName(),
-                QString::number(QRandomGenerator::global()->generate(), 16));
-            m_file.setFileName(name);
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-                return {};
-            if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
-                break;
-        }
-        const QString reason = m_file.errorString();
-        m_file.setFileName(QString());
-        return Error { ErrorKind::IoFailed,
-                       u"cannot write beside \"%1\": %2"_s.arg(outputPath, reason) };
-    }
-
-    QFile &file() { return m_file; }
-
-    // Starts writing what has come since the last call to the disk, a step at a time, so that
-    // the sync before the rename has little left to wait for. Only a hint: errors show there.
-    void writeBack()
-    {
-        const qint64 end = m_file.pos();
-        if (end - m_writtenBack < WRITEBACK_STEP)
-            return;
-        (void)::sync_file_range(
-            m_file.handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE);
-        m_writtenBack = end;
-    }
-
-    Result<void> publish(const QString &outputPath, bool replaceExisting)
-    {
-        // On disk before it has the name, so that a power cut cannot leave a name without its
-        // video; this also reports a disk that filled while the data was written back.
-        if (::fdatasync(m_file.handle()) != 0)
-            return Error { ErrorKind::IoFailed,
-                           u"cannot write \"%1\": %2"_s.arg(
-                               outputPath, QString::fromLocal8Bit(std::strerror(errno))) };
-        m_file.close();
-        const QString source = m_file.fileName();
-        if (replaceExisting) {
-            if (std::rename(QFile::encodeName(source).constData(),
-                            QFile::encodeName(outputPath).constData())
-                != 0)
-                return Error { ErrorKind::IoFailed,
-                               u"cannot name the video \"%1\""_s.arg(outputPath) };
-        } else {
-            const PlaceResult placed = placeWithoutReplacing(source, outputPath);
-            if (placed == PlaceResult::Taken)
-                return Error { ErrorKind::AccessDenied,
-                               u"\"%1\" exists already and is kept"_s.arg(outputPath) };
-            if (placed != PlaceResult::Placed)
-                return Error { ErrorKind::IoFailed,
-                               u"cannot name the video \"%1\""_s.arg(outputPath) };
-        }
-        m_published = true;
-        return {};
-    }
-
-private:
-    QFile m_file;
-    qint64 m_writtenBack = 0;
-    bool m_published = false;
-};
 
 Error writeFailed(const QString &outputPath, const QString &reason)
 {

@@ -1,0 +1,87 @@
+#include "temporaryvideo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "noreplacemove.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How much written data is handed to the disk at a time.
+constexpr qint64 WRITEBACK_STEP = 32 * 1024 * 1024;
+
+} // namespace
+
+TemporaryVideo::~TemporaryVideo()
+{
+    if (m_file.fileName().isEmpty() || m_published)
+        return;
+    m_file.close();
+    m_file.remove();
+}
+
+Result<void> TemporaryVideo::create(const QString &outputPath)
+{
+    const QFileInfo output(outputPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name
+            = u"%1/.%2.%3.part"_s.arg(output.absolutePath(),
+                                      output.fileName(),
+                                      QString::number(QRandomGenerator::global()->generate(), 16));
+        m_file.setFileName(name);
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return {};
+        if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+            break;
+    }
+    const QString reason = m_file.errorString();
+    m_file.setFileName(QString());
+    return Error { ErrorKind::IoFailed,
+                   u"cannot write beside \"%1\": %2"_s.arg(outputPath, reason) };
+}
+
+void TemporaryVideo::writeBack()
+{
+    const qint64 end = m_file.pos();
+    if (end - m_writtenBack < WRITEBACK_STEP)
+        return;
+    (void)::sync_file_range(
+        m_file.handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = end;
+}
+
+Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExisting)
+{
+    // On disk before it has the name, so that a power cut cannot leave a name without its
+    // video; this also reports a disk that filled while the data was written back.
+    if (::fdatasync(m_file.handle()) != 0)
+        return Error { ErrorKind::IoFailed,
+                       u"cannot write \"%1\": %2"_s.arg(
+                           outputPath, QString::fromLocal8Bit(std::strerror(errno))) };
+    m_file.close();
+    const QString source = m_file.fileName();
+    if (replaceExisting) {
+        if (std::rename(QFile::encodeName(source).constData(),
+                        QFile::encodeName(outputPath).constData())
+            != 0)
+            return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
+    } else {
+        const PlaceResult placed = placeWithoutReplacing(source, outputPath);
+        if (placed == PlaceResult::Taken)
+            return Error { ErrorKind::AccessDenied,
+                           u"\"%1\" exists already and is kept"_s.arg(outputPath) };
+        if (placed != PlaceResult::Placed)
+            return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
+    }
+    m_published = true;
+    return {};
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include "result.h"
+
+// A video in the making: a hidden file beside the output, named ".<output name>.<random>.part",
+// that takes the output's name only when complete and is removed otherwise.
+class TemporaryVideo
+{
+public:
+    TemporaryVideo() = default;
+    TemporaryVideo(const TemporaryVideo &) = delete;
+    TemporaryVideo &operator=(const TemporaryVideo &) = delete;
+    // Removes the file unless it was published.
+    ~TemporaryVideo();
+
+    // Creates the file, new and empty, open for unbuffered writing.
+    Result<void> create(const QString &outputPath);
+    QFile &file() { return m_file; }
+
+    // Starts writing what has come since the last call to the disk, a step at a time, so that
+    // the sync before the rename has little left to wait for. Only a hint: errors show there.
+    void writeBack();
+
+    // Syncs the file to disk and gives it outputPath: over a file there when replaceExisting,
+    // else only where nothing has that name.
+    Result<void> publish(const QString &outputPath, bool replaceExisting);
+
+private:
+    QFile m_file;
+    qint64 m_writtenBack = 0;
+    bool m_published = false;
+};
