@@ -1,11 +1,10 @@
 #include "optionrules.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 #include <QStringList>
 
+#include "numbertext.h"
 #include "runoptions.h"
 
 using namespace Qt::StringLiterals;
@@ -18,20 +17,6 @@ constexpr int RUN_LIMIT_RESET = 1000;
 constexpr int CLIP_SECONDS_MAXIMUM = 120;
 // Frames beyond this are more than the encoder takes and more memory than a frame should need.
 constexpr qint64 FRAME_SIDE_MAXIMUM = 8192;
-
-// A size part read as a whole number (halves to even); nullopt when it is no number or does
-// not fit 32 bits.
-std::optional<qint64> wholeNumber(const QString &part)
-{
-    bool ok = false;
-    const double value = part.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    const double rounded = std::nearbyint(value);
-    if (rounded > INT_MAX || rounded < INT_MIN)
-        return std::nullopt;
-    return static_cast<qint64>(rounded);
-}
 
 } // namespace
 
@@ -82,7 +67,7 @@ QString validatedClipSeconds(const QString &text)
 
 int requiredPositionMaximum(const QString &picturesPerVideo)
 {
-    return static_cast<int>(std::nearbyint(picturesPerVideo.trimmed().toDouble())) + 1;
+    return static_cast<int>(wholeNumber(picturesPerVideo).value_or(0)) + 1;
 }
 
 ControlStates

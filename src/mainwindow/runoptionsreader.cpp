@@ -1,7 +1,5 @@
 #include "runoptionsreader.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,13 +8,14 @@
 
 #include "filelist.h"
 #include "fmovarincontrols.h"
+#include "numbertext.h"
 
 namespace {
 
-// A box's number read as a whole number, halves to even.
-int wholeNumber(const QString &text)
+// A box's number read as a whole number; 0 when it holds none.
+int boxNumber(const QString &text)
 {
-    return static_cast<int>(std::nearbyint(text.trimmed().toDouble()));
+    return static_cast<int>(wholeNumber(text).value_or(0));
 }
 
 QStringList entries(const QListWidget *list)
@@ -37,8 +36,8 @@ RunOptions readRunOptions(const FMovarinControls &c, const SourceFolders &folder
     o.mustDir = folders.mustDir;
     o.audioDir = folders.audioDir;
     o.outputDir = c.LOutDir->text();
-    o.picturesPerVideo = wholeNumber(c.TNum1->text());
-    o.requiredPosition = wholeNumber(c.LPos->text());
+    o.picturesPerVideo = boxNumber(c.TNum1->text());
+    o.requiredPosition = boxNumber(c.LPos->text());
     o.outputSize = c.CmbSize->currentText();
     o.outputType = c.CmbType->currentText();
     o.outputTypeIndex = c.CmbType->currentIndex();
@@ -57,7 +56,7 @@ RunOptions readRunOptions(const FMovarinControls &c, const SourceFolders &folder
     o.limitRun = c.ChMax->isChecked();
     o.runLimitText = c.TMax->text();
     o.useWorkers = c.ChMul->isChecked();
-    o.workerCount = wholeNumber(c.LMul->text());
+    o.workerCount = boxNumber(c.LMul->text());
     o.shutDownAfter = c.ChShut->isChecked();
     return o;
 }

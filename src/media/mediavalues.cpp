@@ -18,15 +18,6 @@ qint64 nearestEven(double value)
 
 } // namespace
 
-std::optional<double> leadingNumber(const QString &value)
-{
-    static const QRegularExpression number(u"^\\s*([0-9]+(?:\\.[0-9]*)?)"_s);
-    const QRegularExpressionMatch match = number.match(value);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toDouble();
-}
-
 std::optional<double> secondsFromMilliseconds(const QString &milliseconds)
 {
     const std::optional<double> value = leadingNumber(milliseconds);

@@ -5,11 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-// Turning the library's plain field values into the results the probes give.
+#include "numbertext.h"
 
-// The number a field value begins with ("2003.000000", "83205", "1000 / 2000"); nullopt when
-// it does not begin with one.
-std::optional<double> leadingNumber(const QString &value);
+// Turning the library's plain field values into the results the probes give; a field value's
+// number is the one it begins with (leadingNumber).
 
 // Milliseconds as seconds with a whole number of milliseconds: "77322" -> 77.322.
 std::optional<double> secondsFromMilliseconds(const QString &milliseconds);

@@ -1,27 +1,28 @@
 #include "runoptions.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "numbertext.h"
+
 namespace {
 
-// The number a text begins with, as the design's Val() reads it: 0 when it begins with none.
-int leadingNumber(const QString &text)
+// A box's number as a whole number; beyond 32 bits the nearest that fits.
+int boxNumber(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && trimmed.at(end).isDigit() && end < 9)
-        ++end;
-    return end == 0 ? 0 : trimmed.left(end).toInt();
+    return static_cast<int>(std::clamp<qint64>(leadingWholeNumber(text), INT_MIN, INT_MAX));
 }
 
 } // namespace
 
 int RunOptions::clipSeconds() const
 {
-    return leadingNumber(clipSecondsText);
+    return boxNumber(clipSecondsText);
 }
 
 int RunOptions::runLimit() const
 {
-    return leadingNumber(runLimitText);
+    return boxNumber(runLimitText);
 }
 
 bool RunOptions::frameSize(int &width, int &height) const

@@ -1,12 +1,11 @@
 #include "workercommandline.h"
 
-#include <cmath>
 #include <limits>
 #include <optional>
 
-#include <QRegularExpression>
 #include <QStringList>
 
+#include "numbertext.h"
 #include "runoptions.h"
 
 using namespace Qt::StringLiterals;
@@ -68,26 +67,6 @@ const FieldDef FIELDS[FIELD_COUNT] = {
 
 const QString OUTPUT_TYPES[] = { u"mp4"_s, u"avi"_s, u"flv"_s };
 
-// A decimal number rounded to a whole one with halves to the even neighbour ("2.5" gives 2).
-std::optional<qint64> wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 9e15)
-        return std::nullopt;
-    return static_cast<qint64>(std::nearbyint(value));
-}
-
-// The number a text begins with ("1abc" gives 1), 0 when it begins with none.
-qint64 leadingNumber(const QString &text)
-{
-    static const QRegularExpression number(u"^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"_s);
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return 0;
-    return wholeNumber(match.captured(0).trimmed()).value_or(0);
-}
-
 Error fieldError(int index, const FieldDef &def, const QString &value, const QString &problem)
 {
     return Error { ErrorKind::InvalidInput,
@@ -136,7 +115,7 @@ Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
             continue;
         }
         const std::optional<qint64> number
-            = def.kind == FieldKind::LeadingNumber ? leadingNumber(value) : wholeNumber(value);
+            = def.kind == FieldKind::LeadingNumber ? leadingWholeNumber(value) : wholeNumber(value);
         if (!number)
             return fieldError(i, def, value, u"not a number"_s);
         if (*number < def.min || *number > def.max)
