@@ -32,8 +32,9 @@ FMovarinRun::FMovarinRun(FMovarin &form)
     connect(&m_closeWatch, &QTimer::timeout, this, &FMovarinRun::watchClose);
 }
 
-void FMovarinRun::start()
+void FMovarinRun::start(const RunOptions &options)
 {
+    m_options = options;
     m_closeWatch.start();
     m_driver.run();
     m_closeWatch.stop();
@@ -59,7 +60,7 @@ void FMovarinRun::Timer2_Timer()
 
 RunOptions FMovarinRun::runOptions() const
 {
-    return readRunOptions(m_form.controls(), m_form.sourceFolders());
+    return m_options;
 }
 
 RunLists FMovarinRun::runLists() const
@@ -151,5 +152,5 @@ void FMovarinRun::clearCompress()
 void installVideoRun(FMovarin &form)
 {
     auto *run = new FMovarinRun(form);
-    form.setRunStarter([run](const RunOptions &, const RunLists &) { run->start(); });
+    form.setRunStarter([run](const RunOptions &options, const RunLists &) { run->start(options); });
 }

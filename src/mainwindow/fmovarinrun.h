@@ -21,8 +21,9 @@ class FMovarinRun
 public:
     explicit FMovarinRun(FMovarin &form);
 
-    // The run of the Do button, once its start checks have passed.
-    void start();
+    // The run of the Do button with the options its start checks passed: the run reads them
+    // from here, not from the controls again.
+    void start(const RunOptions &options);
 
     void CmdStop_Click();
     void Timer2_Timer();
@@ -51,6 +52,7 @@ private:
 
     FMovarin &m_form;
     RunDriver m_driver;
+    RunOptions m_options;
     int m_videosMade = 0;
     QString m_elapsedTag = QStringLiteral("0"); // Timer2's tag: seconds counted across runs
     ZoomRect m_zoomRect;

@@ -14,8 +14,8 @@ class RunHost
 public:
     virtual ~RunHost() = default;
 
-    // The options and lists as the controls hold them; the run locks the controls, so they
-    // keep their values while it runs.
+    // The options the run was started with, checked once; the lists as the controls hold them
+    // now, since the pick lists stay live during a run.
     virtual RunOptions runOptions() const = 0;
     virtual RunLists runLists() const = 0;
     virtual RunEnvironment runEnvironment() const = 0;

@@ -198,6 +198,21 @@ TEST_F(RunWindowFixture, FailedVideosAreTold)
     expectIdle();
 }
 
+// The run keeps the options its start checks passed, whatever code writes into the locked
+// controls meanwhile.
+TEST_F(RunWindowFixture, RunKeepsTheOptionsItStartedWith)
+{
+    ui().ChMute->setChecked(true);
+    ui().TTime->setText(u"1"_s);
+    ui().TMax->setText(u"2"_s);
+    onStatus(u"状态：视频帧准备中"_s, [&] {
+        ui().TMax->setText(u"1"_s);
+        ui().TTime->setText(u"3"_s);
+    });
+    runVideos();
+    expectVideos(2, { 1.0 }, false);
+}
+
 TEST_F(RunWindowFixture, MuteRunWithFade)
 {
     ui().ChMute->setChecked(true);
