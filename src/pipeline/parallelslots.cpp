@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What the pictures being decoded and the frames in flight may hold together (two 12-megapixel
-// photos, or one and a dozen frames); a job is always let through when nothing else runs.
-constexpr qint64 MEMORY_BUDGET = 192'000'000;
+// photos, one of them with 16 bits per channel, and two JPEG photos; or one photo and a dozen
+// frames); a job is always let through when nothing else runs.
+constexpr qint64 MEMORY_BUDGET = 200'000'000;
 // A frame in flight holds its drawing and its packed copy for the JPEG writer.
 constexpr qint64 FRAME_COPIES = 2;
 // Slots composed ahead of the one whose frames are handed out.
@@ -91,18 +92,19 @@ private:
         return m_settings.tmpFolder + frameFileName(number, m_settings.effect != 0);
     }
 
-    // Pictures in slot order, a few slots ahead, as far as memory allows. A picture that waits
-    // for memory holds back further frames, which would otherwise keep taking what others free.
+    // Pictures in slot order, a few slots ahead, as far as memory allows. The next slot's
+    // picture, when it waits for memory, holds back further frames, which would otherwise keep
+    // taking what others free; pictures further ahead wait for their turn.
     void startCompositions()
     {
-        m_pictureWaits = false;
+        m_nextPictureWaits = false;
         while (m_nextToCompose < int(m_slots.size())
                && m_nextToCompose <= m_current + SLOTS_AHEAD) {
             Slot &slot = m_slots[m_nextToCompose];
             if (slot.cost == 0)
                 slot.cost = decodingBytes(slot.picture, m_frameSize);
             if (!fits(slot.cost)) {
-                m_pictureWaits = true;
+                m_nextPictureWaits = m_nextToCompose <= m_current + 1;
                 return;
             }
             startComposing(m_nextToCompose++);
@@ -160,7 +162,7 @@ private:
                 if (!linkCopies(slot))
                     return false;
             } else {
-                while (m_nextStep <= m_steps && !m_pictureWaits && fits(m_frameCost)
+                while (m_nextStep <= m_steps && !m_nextPictureWaits && fits(m_frameCost)
                        && m_framesInFlight < m_pool.threads() + 2)
                     startEffectFrame(m_current, m_nextStep++);
                 if (m_nextStep <= m_steps)
@@ -253,7 +255,7 @@ private:
     std::vector<Progress> m_frames;
     qint64 m_memory = 0; // what the running jobs hold
     int m_framesInFlight = 0;
-    bool m_pictureWaits = false;
+    bool m_nextPictureWaits = false;
     int m_nextToCompose = 0;
     int m_current = 0; // the slot whose frames are handed out
     int m_nextStep = 1;
