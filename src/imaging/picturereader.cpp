@@ -4,11 +4,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 #include "picturecompleteness.h"
+#include "sourcefile.h"
 
 namespace {
 
@@ -18,6 +18,16 @@ constexpr qint64 UNKNOWN_PICTURE_BYTES = 50'000'000LL * 4;
 bool decodesScaled(const QImageReader &reader)
 {
     return reader.format() == "jpeg";
+}
+
+// Qt refuses by default to decode more than 128 MB; a frame of the largest side on both sides
+// needs twice that in RGB32. Larger pictures are decoded at a reduced scale to begin with.
+constexpr int ALLOCATION_LIMIT_MB = qint64(MAX_FRAME_SIDE) * MAX_FRAME_SIDE * 4 / (1024 * 1024);
+
+void allowLargestFrame()
+{
+    static const bool once = (QImageReader::setAllocationLimit(ALLOCATION_LIMIT_MB), true);
+    (void)once;
 }
 
 bool turnsSideways(const QImageReader &reader)
@@ -40,19 +50,14 @@ QImage composedOntoBlack(const QImage &image)
 
 std::optional<QByteArray> readFileBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return readSourceFile(path, MAX_PICTURE_FILE_BYTES);
 }
 
 QImage decodePicture(const QByteArray &bytes, QSize size)
 {
     if (bytes.isEmpty() || isTruncatedPicture(bytes))
         return {};
+    allowLargestFrame();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -89,7 +94,11 @@ QImage readPicture(const QString &path, QSize size)
 
 QSize readPictureSize(const QString &path)
 {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = openSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    if (!file)
+        return {};
+    allowLargestFrame();
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid()) {
@@ -103,8 +112,12 @@ QSize readPictureSize(const QString &path)
 
 qint64 decodingBytes(const QString &path, QSize size)
 {
-    QImageReader reader(path);
-    const qint64 fileBytes = QFileInfo(path).size();
+    // What cannot be opened as a picture file is never decoded either.
+    const std::unique_ptr<QFile> file = openSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    if (!file)
+        return 0;
+    QImageReader reader(file.get());
+    const qint64 fileBytes = file->size();
     // A reduced-scale JPEG decode gives at most twice the size asked for each way.
     if (size.isValid() && decodesScaled(reader))
         return qint64(size.width()) * size.height() * 4 * 4 + fileBytes;

@@ -10,9 +10,15 @@
 // Pictures as the frames use them: upright (a camera's EXIF orientation applied), the first image
 // of an animation, transparency composed onto black, in QImage::Format_RGB32. Every picture format
 // that Qt's image plugins read is accepted. A missing, unreadable or truncated picture gives a null
-// image.
+// image, and so does anything that is no regular file (a FIFO, a device) or a file larger than
+// MAX_PICTURE_FILE_BYTES.
 
-// The whole file; nothing when it cannot be read.
+// The largest side of a frame; frames up to MAX_FRAME_SIDE on both sides are decoded and drawn.
+constexpr int MAX_FRAME_SIDE = 8192;
+// 256 MiB: several times what the largest camera JPEGs or PNGs take.
+constexpr qint64 MAX_PICTURE_FILE_BYTES = qint64(256) * 1024 * 1024;
+
+// The whole file; nothing when it cannot be read, is no regular file or is too large.
 std::optional<QByteArray> readFileBytes(const QString &path);
 
 // size: when valid, the picture comes scaled to exactly this size, proportions not kept; a picture

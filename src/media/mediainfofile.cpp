@@ -1,8 +1,7 @@
 #include "mediainfofile.h"
 
+#include "sourcefile.h"
 #include "widestring.h"
-
-#include <QFile>
 
 #include <cstddef> // MediaInfoDLL_Static.h uses size_t without including it
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
@@ -37,11 +36,10 @@ void MediaInfoFile::HandleDeleter::operator()(void *handle) const
 
 bool MediaInfoFile::open(const QString &path, bool wholeFile)
 {
-    if (path.isEmpty())
+    const std::unique_ptr<QFile> source = openSourceFile(path);
+    if (!source)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    QFile &file = *source;
     m_handle.reset(MediaInfo_New());
     void *handle = m_handle.get();
     // The library keeps this option for every handle that follows: set it back afterwards.

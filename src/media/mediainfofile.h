@@ -12,7 +12,8 @@ public:
 
     // Reads the file through Qt and hands its bytes to the library, so that names which the C
     // locale cannot encode (Chinese characters under LANG=C) are read as well. False when the
-    // file cannot be opened; a file the library does not recognise opens without streams.
+    // file cannot be opened or is no regular file (a FIFO or a device would hold or feed the
+    // reader for ever); a file the library does not recognise opens without streams.
     // wholeFile reads every byte instead of the library's sample, for formats that state no
     // length (raw AAC) and whose length it can only count.
     bool open(const QString &path, bool wholeFile = false);

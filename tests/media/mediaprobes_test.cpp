@@ -1,3 +1,4 @@
+#include "hostilefiles.h"
 #include "mediaprobes.h"
 #include "testmedia.h"
 
@@ -257,5 +258,27 @@ TEST_F(MediaProbes, BadInputGivesZeroAndLeavesResultsAlone)
             EXPECT_EQ(GetVideoRates(c.file, frameRate), 0);
             EXPECT_EQ(frameRate, 7);
         }
+    }
+}
+
+TEST_F(MediaProbes, WhatIsNoRegularFileGivesNothingAndHoldsNothing)
+{
+    const QString fifo = path(u"swapped.mp3"_s);
+    const QString zero = path(u"zero.mp4"_s);
+    ASSERT_TRUE(hostilefiles::makeFifo(fifo));
+    ASSERT_TRUE(hostilefiles::makeEndlessLink(zero));
+    const hostilefiles::MemoryCap cap(qint64(4) * 1024 * 1024 * 1024);
+    for (const QString &file : { fifo, zero }) {
+        SCOPED_TRACE(file.toStdString());
+        double duration = -1;
+        std::optional<VideoFacts> facts;
+        ASSERT_TRUE(hostilefiles::returnsPromptly(
+            [&] {
+                duration = GetAudioDuration(file);
+                facts = readVideoFacts(file);
+            },
+            fifo));
+        EXPECT_EQ(duration, 0.0);
+        EXPECT_FALSE(facts.has_value());
     }
 }

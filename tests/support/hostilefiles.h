@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QString>
+
+// Files that a careless user or a hostile neighbour leaves where sources are read.
+namespace hostilefiles {
+
+// A link to /dev/zero, which reads without end.
+inline bool makeEndlessLink(const QString &path)
+{
+    return QFile::link(QStringLiteral("/dev/zero"), path);
+}
+
+// A FIFO nobody writes to: a blocking open of it waits for ever.
+inline bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Runs read and tells whether it came back within seconds. Reads stuck in a FIFO's open are
+// released by opening the FIFO for writing, so that a failing test reports instead of hanging.
+inline bool returnsPromptly(const std::function<void()> &read, const QString &fifo, int seconds = 5)
+{
+    std::future<void> done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready)
+        return true;
+    do {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    } while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    return false;
+}
+
+// Caps the test process's address space while it lives: a reader that takes an endless file in
+// whole then fails the test instead of taking the machine's memory.
+class MemoryCap
+{
+public:
+    explicit MemoryCap(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_AS, &m_previous);
+        const rlimit capped { bytes, m_previous.rlim_max };
+        ::setrlimit(RLIMIT_AS, &capped);
+    }
+    ~MemoryCap() { ::setrlimit(RLIMIT_AS, &m_previous); }
+    MemoryCap(const MemoryCap &) = delete;
+    MemoryCap &operator=(const MemoryCap &) = delete;
+
+private:
+    rlimit m_previous {};
+};
+
+} // namespace hostilefiles
