@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "numbertext.h"
+#include "picturereader.h"
 #include "runoptions.h"
 
 using namespace Qt::StringLiterals;
@@ -15,8 +16,6 @@ constexpr char16_t BACKSPACE = 8;
 constexpr int RUN_LIMIT_MAXIMUM = 3000;
 constexpr int RUN_LIMIT_RESET = 1000;
 constexpr int CLIP_SECONDS_MAXIMUM = 120;
-// Frames beyond this are more than the encoder takes and more memory than a frame should need.
-constexpr qint64 FRAME_SIDE_MAXIMUM = 8192;
 
 } // namespace
 
@@ -38,7 +37,7 @@ std::optional<QString> validatedOutputSize(const QString &text)
     for (int i = 0; i < 2; ++i) {
         const std::optional<qint64> n = wholeNumber(parts.at(i));
         // A side of no pixels, or one no encoder takes, could never make a video.
-        if (!n || *n < 1 || *n > FRAME_SIDE_MAXIMUM)
+        if (!n || *n < 1 || *n > MAX_FRAME_SIDE)
             return std::nullopt;
         if (*n % 2 != 0)
             parts[i] = QString::number(*n + 1);

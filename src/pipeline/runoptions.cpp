@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "numbertext.h"
+#include "picturereader.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ bool RunOptions::frameSize(int &width, int &height) const
     bool okH = false;
     const int w = outputSize.left(x).trimmed().toInt(&okW);
     const int h = outputSize.mid(x + 1).trimmed().toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0)
+    // A frame beyond the largest side could be neither decoded nor sized without overflow.
+    if (!okW || !okH || w <= 0 || h <= 0 || w > MAX_FRAME_SIDE || h > MAX_FRAME_SIDE)
         return false;
     width = w;
     height = h;

@@ -40,7 +40,8 @@ struct RunOptions
     int clipSeconds() const;
     // The number with which TMax begins (0 when it begins with none).
     int runLimit() const;
-    // OutputSize split at "x"; false when it holds no "x" or a part is not a number.
+    // OutputSize split at "x"; false when it holds no "x", a part is not a number, or a side
+    // lies outside 1..MAX_FRAME_SIDE.
     bool frameSize(int &width, int &height) const;
 };
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "numbertext.h"
+#include "picturereader.h"
 #include "runoptions.h"
 
 using namespace Qt::StringLiterals;
@@ -22,7 +23,8 @@ enum class FieldKind {
     Whole, // a decimal number, rounded half to even, stored as int
     LeadingNumber, // the number the text begins with (0 when none), rounded, stored as int
     WholeText, // kept as text, but must read as a whole number when the video reads it
-    Text, // taken unchanged
+    FrameSize, // kept as text, but must read as a frame size the video can make
+    Folder, // not empty; ends with "/", which is added where it is missing
 };
 
 struct FieldDef
@@ -55,13 +57,13 @@ const FieldDef FIELDS[FIELD_COUNT] = {
       &W::requiredPosition },
     { "Compress", FieldKind::Whole, 0, 2, &W::compress, nullptr },
     { "OutputType", FieldKind::Whole, -1, 2, &W::outputTypeIndex, nullptr },
-    { "OutputSize", FieldKind::Text, 0, 0, nullptr, &W::outputSize },
-    { "PicDir", FieldKind::Text, 0, 0, nullptr, &W::picDir },
-    { "MustDir", FieldKind::Text, 0, 0, nullptr, &W::mustDir },
-    { "AudioDir", FieldKind::Text, 0, 0, nullptr, &W::audioDir },
-    { "TmpRoot", FieldKind::Text, 0, 0, nullptr, &W::tmpRoot },
-    { "OutputDir", FieldKind::Text, 0, 0, nullptr, &W::outputDir },
-    { "DataDir", FieldKind::Text, 0, 0, nullptr, &W::dataDir },
+    { "OutputSize", FieldKind::FrameSize, 0, 0, nullptr, &W::outputSize },
+    { "PicDir", FieldKind::Folder, 0, 0, nullptr, &W::picDir },
+    { "MustDir", FieldKind::Folder, 0, 0, nullptr, &W::mustDir },
+    { "AudioDir", FieldKind::Folder, 0, 0, nullptr, &W::audioDir },
+    { "TmpRoot", FieldKind::Folder, 0, 0, nullptr, &W::tmpRoot },
+    { "OutputDir", FieldKind::Folder, 0, 0, nullptr, &W::outputDir },
+    { "DataDir", FieldKind::Folder, 0, 0, nullptr, &W::dataDir },
     { "NameAfterAudio", FieldKind::Whole, 0, 2, &W::nameAfterAudio, nullptr },
 };
 
@@ -110,7 +112,22 @@ Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
     for (int i = 0; i < FIELD_COUNT; ++i) {
         const FieldDef &def = FIELDS[i];
         const QString &value = fields.at(i);
-        if (def.kind == FieldKind::Text) {
+        if (def.kind == FieldKind::Folder) {
+            // Joined with file names directly: without its "/" a folder would put "dataTmp1.jpg"
+            // and the videos beside itself.
+            if (value.isEmpty())
+                return fieldError(i, def, value, u"no folder"_s);
+            result.*def.text = value.endsWith(u'/') ? value : value + u'/';
+            continue;
+        }
+        if (def.kind == FieldKind::FrameSize) {
+            RunOptions size;
+            size.outputSize = value;
+            int width = 0;
+            int height = 0;
+            if (!size.frameSize(width, height))
+                return fieldError(
+                    i, def, value, u"not a frame size of 1..%1"_s.arg(MAX_FRAME_SIDE));
             result.*def.text = value;
             continue;
         }

@@ -8,7 +8,8 @@ struct RunOptions;
 struct RunEnvironment;
 
 // What one worker program is told: sixteen TAB-separated fields, unquoted, every field present.
-// Folders end with "/". Check-box values are 0 (clear), 1 (ticked) or 2 (grayed).
+// Folders end with "/" (parse adds a missing one). Check-box values are 0 (clear), 1 (ticked) or 2
+// (grayed).
 struct WorkerCommandLine
 {
     int workerNo = 1; // names the worker's encoder copy, temporary subfolder and scratch picture
@@ -36,7 +37,8 @@ struct WorkerCommandLine
     QString toString() const;
 
     // Fields after the sixteenth are ignored. Fails on fewer fields, on a field that is not a
-    // number of its width, or on a value outside its range; the message names the field.
+    // number of its width, on a value outside its range, on an empty folder or on a size that is
+    // not "WxH" with sides of 1 to MAX_FRAME_SIDE; the message names the field.
     static Result<WorkerCommandLine> parse(const QString &line);
 
     bool operator==(const WorkerCommandLine &) const = default;

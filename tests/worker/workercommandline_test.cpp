@@ -164,6 +164,12 @@ TEST(WorkerCommandLine, RefusesLinesItCannotRead)
         { "output type -2", lineWith(7, u"-2"_s), "OutputType" },
         { "name after audio not a number", lineWith(15, u"x"_s), "NameAfterAudio" },
         { "infinite", lineWith(1, u"inf"_s), "StartIndex" },
+        { "size without x", lineWith(8, u"64by36"_s), "OutputSize" },
+        { "size of no pixels", lineWith(8, u"0x540"_s), "OutputSize" },
+        { "size beyond the largest frame", lineWith(8, u"8193x540"_s), "OutputSize" },
+        { "size beyond 32 bits", lineWith(8, u"2147483647x2147483647"_s), "OutputSize" },
+        { "no picture folder", lineWith(9, QString()), "PicDir" },
+        { "no output folder", lineWith(13, QString()), "OutputDir" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,4 +188,30 @@ TEST(WorkerCommandLine, IgnoresFieldsAfterTheSixteenth)
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, *WorkerCommandLine::parse(valid));
     EXPECT_EQ(read->nameAfterAudio, 0);
+}
+
+TEST(WorkerCommandLine, FoldersWithoutTheirSeparatorGetIt)
+{
+    struct Case
+    {
+        int index;
+        QString WorkerCommandLine::*folder;
+    };
+    const Case cases[] = {
+        { 9, &WorkerCommandLine::picDir },     { 10, &WorkerCommandLine::mustDir },
+        { 11, &WorkerCommandLine::audioDir },  { 12, &WorkerCommandLine::tmpRoot },
+        { 13, &WorkerCommandLine::outputDir }, { 14, &WorkerCommandLine::dataDir },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        for (const QString &value : { u"/x/文件 夹"_s, u"/x/文件 夹/"_s }) {
+            const Result<WorkerCommandLine> read
+                = WorkerCommandLine::parse(lineWith(c.index, value));
+            ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+            EXPECT_EQ((*read).*c.folder, u"/x/文件 夹/"_s);
+        }
+    }
+    const Result<WorkerCommandLine> largest = WorkerCommandLine::parse(lineWith(8, u"8192x8192"_s));
+    ASSERT_TRUE(largest.ok());
+    EXPECT_EQ(largest->outputSize, u"8192x8192"_s);
 }

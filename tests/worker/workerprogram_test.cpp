@@ -71,6 +71,8 @@ TEST_F(WorkerProgramTest, LinesItCannotUseEndWithoutAVideo)
     missingFolder[10] = options.mustDir + u"gone/"_s;
     QStringList badSize = fields;
     badSize[8] = u"64by36"_s;
+    QStringList hugeSize = fields;
+    hugeSize[8] = u"2147483647x2147483647"_s;
     struct Case
     {
         const char *name;
@@ -81,7 +83,8 @@ TEST_F(WorkerProgramTest, LinesItCannotUseEndWithoutAVideo)
         { "fifteen fields", fields.mid(0, 15).join(u'\t'), 2 },
         { "worker number not a number", u"x"_s + line(1, true).mid(1), 2 },
         { "required-picture folder missing", missingFolder.join(u'\t'), 3 },
-        { "size without x", badSize.join(u'\t'), 4 },
+        { "size without x", badSize.join(u'\t'), 2 },
+        { "size beyond the largest frame", hugeSize.join(u'\t'), 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +92,21 @@ TEST_F(WorkerProgramTest, LinesItCannotUseEndWithoutAVideo)
         EXPECT_EQ(finish(), c.exitCode);
         EXPECT_TRUE(outputs().isEmpty());
     }
+}
+
+TEST_F(WorkerProgramTest, FoldersWithoutTheirSeparatorWorkAsFolders)
+{
+    QStringList fields = line(1, true).split(u'\t');
+    for (int i = 9; i <= 14; ++i)
+        fields[i].chop(1);
+    start(fields.join(u'\t'));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(outputs(), QStringList { u"000000.mp4"_s });
+    expectCompleteVideos();
+    // Nothing beside the folders: no scratch picture, no video in their parent.
+    const QString parent = QFileInfo(options.outputDir + u".."_s).canonicalFilePath() + u'/';
+    EXPECT_TRUE(QDir(parent).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(environment.dataDir + u"Tmp9.jpg"_s));
 }
 
 TEST_F(WorkerProgramTest, SeventeenthFieldIsIgnored)
