@@ -1,5 +1,6 @@
 #include "mediaprobes.h"
 
+#include <cmath>
 #include <utility>
 
 #include <QFileInfo>
@@ -86,11 +87,33 @@ std::optional<VideoFacts> readVideoFacts(const QString &path)
     return facts;
 }
 
-bool isReadableVideo(const QString &path, bool withAudio)
+std::optional<VideoLength> readVideoLength(const QString &path)
+{
+    MediaInfoFile media;
+    // The whole file: a header written before the encoder was cut off states what it planned,
+    // not what arrived.
+    if (!media.open(path, true) || media.count(Stream::Video) == 0
+        || !media.field(Stream::General, 0, u"IsTruncated"_s).isEmpty())
+        return std::nullopt;
+    const auto seconds = secondsFromMilliseconds(media.field(Stream::General, 0, u"Duration"_s));
+    const auto frames = leadingNumber(media.field(Stream::Video, 0, u"FrameCount"_s));
+    if (!seconds || !frames)
+        return std::nullopt;
+    return VideoLength { *seconds, int(*frames) };
+}
+
+bool isReadableVideo(const QString &path, const PlannedVideo &planned)
 {
     if (QFileInfo(path).size() <= 0 || !readVideoFacts(path))
         return false;
-    return !withAudio || readAudioDuration(path).has_value();
+    if (planned.withAudio && !readAudioDuration(path))
+        return false;
+    if (planned.seconds <= 0 && planned.frames <= 0)
+        return true;
+    const std::optional<VideoLength> length = readVideoLength(path);
+    return length
+        && (planned.seconds <= 0 || std::abs(length->seconds - planned.seconds) <= LENGTH_TOLERANCE)
+        && (planned.frames <= 0 || std::abs(length->frames - planned.frames) <= FRAME_TOLERANCE);
 }
 
 AudioCodec audioCodecOf(const QString &path)

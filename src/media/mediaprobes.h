@@ -32,9 +32,35 @@ struct VideoFacts
 // nullopt when the file is missing, unreadable or has no video stream with a size.
 std::optional<VideoFacts> readVideoFacts(const QString &path);
 
-// Whether an encoder's output is a video: not empty, a video stream with a size and, when
-// withAudio, an audio stream with a length. An encoder that has ended proves neither.
-bool isReadableVideo(const QString &path, bool withAudio);
+// What an encoder was given to make. seconds is the planned length: the audio's, or the frames'
+// count divided by their rate where that is longer (the encoder stops at neither's end).
+struct PlannedVideo
+{
+    bool withAudio = false;
+    double seconds = 0; // 0: the length is not checked
+    int frames = 0; // frames of the video stream; 0: not checked
+};
+// A video is whole when its length lies within LENGTH_TOLERANCE of the planned one and its
+// frame count within FRAME_TOLERANCE: room for audio frame padding and rounding, far below what
+// a killed encoder or a full disk cuts off.
+constexpr double LENGTH_TOLERANCE = 0.25;
+constexpr int FRAME_TOLERANCE = 2;
+
+// Whether an encoder's output is the planned video: not empty, a video stream with a size, when
+// withAudio an audio stream with a length, and the planned length and frames within the
+// tolerances. An encoder that has ended proves none of these: it may have been killed, or have
+// met a full disk, and still leave a file that plays for a while.
+bool isReadableVideo(const QString &path, const PlannedVideo &planned);
+
+// The length in seconds and the frames of the video stream, counted over the whole file, as
+// isReadableVideo checks them; nullopt when the file has no video stream with both, or ends
+// before what its own header or index says it holds.
+struct VideoLength
+{
+    double seconds = 0;
+    int frames = 0;
+};
+std::optional<VideoLength> readVideoLength(const QString &path);
 
 // How the first audio stream is coded, in MediaInfo's names: format "MPEG Audio" with profile
 // "Layer 3" or "Layer 2", "AAC", "PCM", "ADPCM", "WMA", ... The profile is empty where the

@@ -119,6 +119,16 @@ QString quotedArgument(const QString &value)
     return out;
 }
 
+int framesInSequence(const QString &tmpRoot, const QString &framePattern)
+{
+    const int digits = framePattern == u"%07d"_s ? 7 : 6;
+    const QString folder = tmpFolderPath(tmpRoot) + u'/';
+    int frames = 0;
+    while (QFileInfo::exists(folder + u"%1.jpg"_s.arg(frames + 1, digits, 10, QChar(u'0'))))
+        ++frames;
+    return frames;
+}
+
 QString chooseFramePattern(const QString &tmpRoot)
 {
     return QFileInfo::exists(tmpFolderPath(tmpRoot) + u"/0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;

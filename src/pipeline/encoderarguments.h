@@ -19,6 +19,9 @@ QString quotedArgument(const QString &value);
 // The frame-name pattern of the temporary folder: "%07d" when it holds "0000001.jpg" (frames of
 // an effect video), else "%06d".
 QString chooseFramePattern(const QString &tmpRoot);
+// How many frames the encoder reads of that pattern: the files numbered 1, 2, ... of the
+// temporary folder up to the first one missing.
+int framesInSequence(const QString &tmpRoot, const QString &framePattern);
 
 // The videos with an audio input take audioCodec as the encoder's audio codec option: "copy"
 // keeps the audio as it is, which the container must take (audioCodecOption).

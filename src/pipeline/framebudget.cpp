@@ -1,5 +1,6 @@
 #include "framebudget.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -12,9 +13,14 @@ int roundHalfEven(double value)
 FrameBudget frameBudget(double durationSeconds, int slotCount)
 {
     FrameBudget budget;
-    budget.totalFrames = roundHalfEven(durationSeconds * 25);
+    budget.totalFrames = roundHalfEven(durationSeconds * FRAMES_PER_SECOND);
     budget.framesPerSlot = slotCount > 0 ? budget.totalFrames / slotCount : 0;
     return budget;
+}
+
+PlannedVideo plannedVideo(bool withAudio, double audioSeconds, int frames)
+{
+    return { withAudio, std::max(audioSeconds, double(frames) / FRAMES_PER_SECOND), frames };
 }
 
 CanvasPlacement letterbox(int pictureWidth, int pictureHeight, int frameWidth, int frameHeight)

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include "mediaprobes.h"
+
+// The frame rate of every video made from pictures.
+constexpr int FRAMES_PER_SECOND = 25;
+
 // Nearest whole number, halves to the even neighbour (262.5 gives 262).
 int roundHalfEven(double value);
 
@@ -13,6 +18,10 @@ struct FrameBudget
     int framesPerSlot = 0;
 };
 FrameBudget frameBudget(double durationSeconds, int slotCount);
+
+// What the encoder makes of frames at FRAMES_PER_SECOND and audio of audioSeconds: a video as long
+// as the longer of the two, with every frame.
+PlannedVideo plannedVideo(bool withAudio, double audioSeconds, int frames);
 
 // Where a picture lands on the black canvas: scaled to the frame width, or to the frame height
 // when that makes it too tall, and centred.

@@ -58,6 +58,21 @@ void waitForJoin(const EncoderLocation &encoder,
     });
 }
 
+// The join holds every part whole, one after the other; a part whose length cannot be read
+// leaves nothing the join could be checked against.
+std::optional<PlannedVideo> joinedLength(const QStringList &parts)
+{
+    PlannedVideo planned;
+    for (const QString &part : parts) {
+        const std::optional<VideoLength> length = readVideoLength(part);
+        if (!length)
+            return std::nullopt;
+        planned.seconds += length->seconds;
+        planned.frames += length->frames;
+    }
+    return planned;
+}
+
 } // namespace
 
 QString joinSizeText(const QString &outputPath)
@@ -118,13 +133,14 @@ bool JoinClipWithMain(const MergeClip &clip,
         report(joinFailedText(clip, counts));
         return false;
     }
+    const std::optional<PlannedVideo> planned = joinedLength(parts);
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     // Every path of the list is absolute, which the demuxer's safe mode refuses.
     StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *temporary));
     waitForJoin(encoder, *temporary, counts, status, pump);
     // A close ends the encoder by name: what it wrote up to then may still read as a video.
     const bool cutShort = closing && closing();
-    if (cutShort || !isReadableVideo(*temporary, false)
+    if (cutShort || !planned || !isReadableVideo(*temporary, *planned)
         || !publishOutput(*temporary, videosMade, QString())) {
         discardTemporaryOutput(*temporary);
         report(joinFailedText(clip, counts));

@@ -175,11 +175,14 @@ VideoOutcome MakeOneVideo(RunHost &host,
         = createTemporaryOutput(request.outputFolder, request.outputType);
     if (!temporary)
         return skipped(OUTPUT_FOLDER_REASON);
+    const QString framePattern = chooseFramePattern(environment.tmpRoot);
+    const int frames = framesInSequence(environment.tmpRoot, framePattern);
+    const PlannedVideo planned = plannedVideo(withAudio, plan.duration, frames);
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        environment.tmpRoot,
                                        plan.audioPath,
-                                       chooseFramePattern(environment.tmpRoot),
+                                       framePattern,
                                        *temporary,
                                        0,
                                        0,
@@ -191,7 +194,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
         discardTemporaryOutput(*temporary);
         return VideoOutcome::Aborted;
     }
-    if (!isReadableVideo(*temporary, withAudio)) {
+    if (!isReadableVideo(*temporary, planned)) {
         discardTemporaryOutput(*temporary);
         return skipped(ENCODING_FAILED_REASON);
     }

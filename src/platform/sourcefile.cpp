@@ -16,7 +16,9 @@ bool isRegularWithin(const struct stat &info, qint64 maxBytes)
 std::unique_ptr<QFile> openSourceFile(const QString &path, qint64 maxBytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     // Looked at before the open, so that no device is even opened; checked again on what was
     // opened, which is what counts when the name was swapped in between.
     if (path.isEmpty() || ::stat(name.constData(), &info) != 0 || !isRegularWithin(info, maxBytes))

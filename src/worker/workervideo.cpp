@@ -27,7 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int FRAMES_PER_SECOND = 25;
 constexpr EncoderWaitTiming WORKER_ENCODER_WAIT { .firstPauseSeconds = 2, .lookIntervalMs = 50 };
 
 // Another picture of the same folder for a row entry that cannot be read: the entries after the
@@ -57,7 +56,8 @@ void encode(const WorkerFiles &files,
             int worker,
             const QString &audioPath,
             const QString &temporaryPath,
-            const QString &audioBaseName)
+            const QString &audioBaseName,
+            const PlannedVideo &planned)
 {
     const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
     const QString arguments = workerVideoArguments(
@@ -69,7 +69,7 @@ void encode(const WorkerFiles &files,
                          WORKER_ENCODER_WAIT);
     // A finished encoder proves nothing: an empty or a cut or broken file must not pass for a
     // video.
-    if (!isReadableVideo(temporaryPath, true)
+    if (!isReadableVideo(temporaryPath, planned)
         || publishWorkerOutput(temporaryPath, audioBaseName).isEmpty())
         discardTemporaryOutput(temporaryPath);
 }
@@ -209,7 +209,13 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
         // Without a file of its own the encoder could only overwrite somebody's: no start.
         if (temporary) {
             noteWorkerOutput(line.dataDir, request.worker.toInt(), *temporary);
-            encode(files, line, request.worker.toInt(), audioPath, *temporary, audioBaseName);
+            encode(files,
+                   line,
+                   request.worker.toInt(),
+                   audioPath,
+                   *temporary,
+                   audioBaseName,
+                   plannedVideo(true, duration, lastFrame));
             clearWorkerOutputNote(line.dataDir, request.worker.toInt());
         }
     }

@@ -195,6 +195,19 @@ TEST_F(MergeRunFixture, StopDuringTheSecondJoinEndsWithTwo)
 
 // A main video whose size cannot be read is skipped, uncounted, with its name in the status
 // line; the attempts still bound the run.
+// A join ended early is a video, only shorter than clip and main video together.
+TEST_F(MergeRunFixture, JoinShorterThanItsPartsIsNotCounted)
+{
+    addMainVideo({ u"main.mp4"_s, 160, 90, 25, true }, 2);
+    const QString encoder = host.environment.encoderDir + host.environment.encoderExe;
+    ASSERT_TRUE(QFile::remove(encoder));
+    ASSERT_TRUE(testmedia::makeCuttingEncoder(encoder, 1.5, u"concat"_s));
+    host.options.runLimitText = u"1"_s;
+    run();
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+    EXPECT_EQ(host.made, 0);
+}
+
 TEST_F(MergeRunFixture, UnreadableMainVideoIsSkipped)
 {
     const QString junk = dir.filePath(u"不是 video.mp4"_s);

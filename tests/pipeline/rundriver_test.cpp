@@ -289,6 +289,19 @@ TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
     }
 }
 
+// An encoder ended early closes a video that plays, only shorter than its sound: no video counts.
+TEST_F(RunDriverFixture, VideoShorterThanPlannedIsNotCounted)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    const QString encoder = host.environment.encoderDir + host.environment.encoderExe;
+    ASSERT_TRUE(QFile::remove(encoder));
+    ASSERT_TRUE(testmedia::makeCuttingEncoder(encoder, 0.4));
+    host.options.runLimitText = u"1"_s;
+    run();
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+    EXPECT_EQ(host.made, 0);
+}
+
 TEST_F(RunDriverFixture, PictureFolderEmptiedDuringTheRun)
 {
     addAudio(u"one.mp3"_s, 1.0);

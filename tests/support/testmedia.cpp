@@ -71,6 +71,23 @@ QString encoderPath()
     return distDir() + u"Quorvel64.exe"_s;
 }
 
+bool makeCuttingEncoder(const QString &path, double seconds, const QString &onlyWith)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
+    script.write(QStringLiteral("#!/bin/bash\n"
+                                "cut=()\n"
+                                "[[ \" $* \" == *'%1'* ]] && cut=(-t %2)\n"
+                                "'%3' \"${@:1:$#-1}\" \"${cut[@]}\" \"${@: -1}\"\n"
+                                "exit $?\n")
+                     .arg(onlyWith, QString::number(seconds), encoder)
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool runEncoder(const QStringList &args, int timeoutMs)
 {
     // Under its own name, so that no test that ends encoders by name cuts the media of another.

@@ -22,6 +22,11 @@ bool makeAudio(const QString &path, double seconds, int frequency = 440);
 // A one-note MIDI file of about half a second, written byte by byte: the encoder can neither make
 // nor read MIDI.
 bool makeMidi(const QString &path);
+// An encoder program at path that ends its output after seconds, as one killed or ended early
+// leaves it: the real encoder, told so before the output (its last argument), when the arguments
+// contain onlyWith (any when empty). A script that waits for the encoder, so that the process
+// of path's name runs as long as the encoder does.
+bool makeCuttingEncoder(const QString &path, double seconds, const QString &onlyWith = {});
 // A test-pattern video, optionally with a sine track; container from the extension.
 bool makeVideo(
     const QString &path, double seconds, int width, int height, double fps, bool withAudio = true);

@@ -109,6 +109,17 @@ TEST_F(WorkerProgramTest, FoldersWithoutTheirSeparatorWorkAsFolders)
     EXPECT_TRUE(QFile::exists(environment.dataDir + u"Tmp9.jpg"_s));
 }
 
+// An encoder ended early closes a video that plays, only shorter than its sound.
+TEST_F(WorkerProgramTest, VideoShorterThanPlannedIsNotPublished)
+{
+    const QString encoder = environment.dataDir + u"Quorvel9.exe"_s;
+    ASSERT_TRUE(QFile::remove(encoder));
+    ASSERT_TRUE(testmedia::makeCuttingEncoder(encoder, 0.4));
+    start(line(1, true));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+}
+
 TEST_F(WorkerProgramTest, SeventeenthFieldIsIgnored)
 {
     start(line(5, false) + u"\tsurplus"_s);
