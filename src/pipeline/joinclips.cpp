@@ -139,10 +139,16 @@ bool JoinClipWithMain(const MergeClip &clip,
     StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *temporary));
     waitForJoin(encoder, *temporary, counts, status, pump);
     // A close ends the encoder by name: what it wrote up to then may still read as a video.
-    const bool cutShort = closing && closing();
-    if (cutShort || !planned || !isReadableVideo(*temporary, *planned)
-        || !publishOutput(*temporary, videosMade, QString())) {
+    if (!planned || (closing && closing())) {
         discardTemporaryOutput(*temporary);
+        report(joinFailedText(clip, counts));
+        return false;
+    }
+    const CheckedOutput output
+        = publishCheckedOutput(*temporary, *planned, [videosMade](const QString &temporaryPath) {
+              return publishOutput(temporaryPath, videosMade, QString());
+          });
+    if (output.outcome != CheckedOutput::Published) {
         report(joinFailedText(clip, counts));
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include "encoderarguments.h"
+#include "mediaprobes.h"
 #include "noreplacemove.h"
 
 using namespace Qt::StringLiterals;
@@ -100,6 +101,22 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
 void discardTemporaryOutput(const QString &temporaryPath)
 {
     QFile::remove(temporaryPath);
+}
+
+CheckedOutput publishCheckedOutput(const QString &temporaryPath,
+                                   const PlannedVideo &planned,
+                                   const std::function<Result<QString>(const QString &)> &publish)
+{
+    if (!isReadableVideo(temporaryPath, planned)) {
+        discardTemporaryOutput(temporaryPath);
+        return { CheckedOutput::NotAVideo, {} };
+    }
+    const Result<QString> published = publish(temporaryPath);
+    if (!published) {
+        discardTemporaryOutput(temporaryPath);
+        return { CheckedOutput::NotPublished, {} };
+    }
+    return { CheckedOutput::Published, *published };
 }
 
 void removeStaleTemporaryOutputs(const QString &outputDir)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
+#include "mediaprobes.h"
 #include "result.h"
 
 // Output names of MakeOneVideo. The encoder writes into a hidden temporary file of the output
@@ -33,6 +36,19 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
 
 // Removes a temporary output whose encoder run failed or was cut short.
 void discardTemporaryOutput(const QString &temporaryPath);
+
+// The last step of every encoder run that makes a video, in the main program, the join and the
+// worker: a finished encoder proves nothing, so its temporary output is probed and handed to
+// publish only when it is the planned video (isReadableVideo); otherwise, and when publish
+// fails, it is discarded.
+struct CheckedOutput
+{
+    enum Outcome { Published, NotAVideo, NotPublished } outcome = NotAVideo;
+    QString path; // the final name when Published
+};
+CheckedOutput publishCheckedOutput(const QString &temporaryPath,
+                                   const PlannedVideo &planned,
+                                   const std::function<Result<QString>(const QString &)> &publish);
 
 // Removes the temporary outputs older than a day that ended or crashed programs left in
 // outputDir; younger ones may still be written by a program at work.

@@ -194,17 +194,15 @@ VideoOutcome MakeOneVideo(RunHost &host,
         discardTemporaryOutput(*temporary);
         return VideoOutcome::Aborted;
     }
-    if (!isReadableVideo(*temporary, planned)) {
-        discardTemporaryOutput(*temporary);
+    const CheckedOutput output
+        = publishCheckedOutput(*temporary, planned, [&](const QString &temporaryPath) {
+              return publishOutput(temporaryPath, host.videosMade(), plan.audioBaseName);
+          });
+    if (output.outcome == CheckedOutput::NotAVideo)
         return skipped(ENCODING_FAILED_REASON);
-    }
-    const Result<QString> published
-        = publishOutput(*temporary, host.videosMade(), plan.audioBaseName);
-    if (!published) {
-        discardTemporaryOutput(*temporary);
+    if (output.outcome == CheckedOutput::NotPublished)
         return skipped(OUTPUT_FOLDER_REASON);
-    }
-    plan.outputPath = *published;
+    plan.outputPath = output.path;
     host.setVideosMade(host.videosMade() + 1);
     host.setStatus(videoDoneText(runCounts(host, options)));
     return VideoOutcome::Made;

@@ -67,11 +67,10 @@ void encode(const WorkerFiles &files,
     const QString encoderName = QFileInfo(files.encoder).fileName();
     waitWhileEncoderRuns([&encoderName] { return IsProcessRunningLike(encoderName); },
                          WORKER_ENCODER_WAIT);
-    // A finished encoder proves nothing: an empty or a cut or broken file must not pass for a
-    // video.
-    if (!isReadableVideo(temporaryPath, planned)
-        || publishWorkerOutput(temporaryPath, audioBaseName).isEmpty())
-        discardTemporaryOutput(temporaryPath);
+    // What this worker could not publish is gone; the run goes on with its next video.
+    (void)publishCheckedOutput(temporaryPath, planned, [&audioBaseName](const QString &path) {
+        return publishWorkerOutput(path, audioBaseName);
+    });
 }
 
 } // namespace
@@ -150,13 +149,12 @@ int writeWorkerFrames(const QStringList &row,
     return whole ? plan.frameCounter : 0;
 }
 
-QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName)
+Result<QString> publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName)
 {
     const QFileInfo temporary(temporaryPath);
     const int taken = static_cast<int>(
         listMatchingFiles(temporary.path() + u'/', u"0*."_s + temporary.suffix()).size());
-    const Result<QString> path = publishOutput(temporaryPath, taken, audioBaseName);
-    return path ? path.value() : QString();
+    return publishOutput(temporaryPath, taken, audioBaseName);
 }
 
 Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,

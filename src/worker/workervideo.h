@@ -57,8 +57,8 @@ int writeWorkerFrames(const QStringList &row,
 
 // Publishes a finished temporary output under the first free name, never over another worker's
 // video: the count of "0*.<type>" files of its folder formatted "000000" and up, or the audio's
-// base name, then base "_1", "_2" and on. Empty when it cannot be published.
-QString publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName);
+// base name, then base "_1", "_2" and on. Returns the final path.
+Result<QString> publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName);
 
 // Makes one video of the share with the worker's own encoder copy and waits for it. Fails, having
 // written nothing, when the video cannot be planned (size text, empty list, frame count); from the

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "fileops.h"
+#include "testmedia.h"
 
 using namespace Qt::StringLiterals;
 
@@ -219,6 +220,41 @@ TEST_F(Publication, ProgramsRacingForNamesNeverOverwriteEachOther)
 }
 
 // One racer of the test above, run in a program of its own.
+// An encoder's output is published only when it is a video that publishing can name; every
+// other output is removed, and publishing is not even tried for one that is no video.
+TEST_F(Publication, OnlyACheckedVideoIsPublished)
+{
+    const QString video = folder() + u".movarin-video.mp4"_s;
+    ASSERT_TRUE(testmedia::makeVideo(video, 0.5, 64, 36, 25, true));
+    writeVideo(u".movarin-junk.mp4"_s, "no video");
+    const QString junk = folder() + u".movarin-junk.mp4"_s;
+    int publishCalls = 0;
+    const auto refuse = [&](const QString &) -> Result<QString> {
+        ++publishCalls;
+        return Error { ErrorKind::IoFailed, u"refused"_s };
+    };
+    EXPECT_EQ(publishCheckedOutput(junk, PlannedVideo {}, refuse).outcome,
+              CheckedOutput::NotAVideo);
+    EXPECT_EQ(publishCalls, 0);
+    EXPECT_FALSE(QFile::exists(junk));
+
+    const QString copy = folder() + u".movarin-copy.mp4"_s;
+    ASSERT_TRUE(QFile::copy(video, copy));
+    EXPECT_EQ(publishCheckedOutput(copy, PlannedVideo { .withAudio = true }, refuse).outcome,
+              CheckedOutput::NotPublished);
+    EXPECT_EQ(publishCalls, 1);
+    EXPECT_FALSE(QFile::exists(copy));
+
+    const CheckedOutput published
+        = publishCheckedOutput(video, PlannedVideo { .withAudio = true }, [&](const QString &path) {
+              return publishOutput(path, 7, QString());
+          });
+    EXPECT_EQ(published.outcome, CheckedOutput::Published);
+    EXPECT_EQ(published.path, folder() + u"000007.mp4"_s);
+    EXPECT_TRUE(QFile::exists(published.path));
+    EXPECT_FALSE(QFile::exists(video));
+}
+
 TEST_F(Publication, DISABLED_PublishForTheRace)
 {
     const QString target = qEnvironmentVariable("PUBLISH_FOLDER");

@@ -219,7 +219,9 @@ TEST(WorkerOutputName, PublishesUnderTheNextFreeNameAndNeverAnExistingOne)
         for (const QString &expected : c.published) {
             const Result<QString> temporary = createTemporaryOutput(folder, u"mp4"_s);
             ASSERT_TRUE(temporary.ok());
-            const QString path = publishWorkerOutput(temporary.value(), c.baseName);
+            const Result<QString> published = publishWorkerOutput(temporary.value(), c.baseName);
+            ASSERT_TRUE(published.ok());
+            const QString path = published.value();
             EXPECT_EQ(path, folder + expected);
             EXPECT_TRUE(QFileInfo::exists(path));
             EXPECT_FALSE(QFileInfo::exists(temporary.value()));
@@ -227,6 +229,5 @@ TEST(WorkerOutputName, PublishesUnderTheNextFreeNameAndNeverAnExistingOne)
         for (const QString &name : c.existing)
             EXPECT_EQ(QFileInfo(folder + name).size(), 5) << name.toStdString();
     }
-    EXPECT_EQ(publishWorkerOutput(u"/nonexistent folder/.movarin-abcdef.mp4"_s, QString()),
-              QString());
+    EXPECT_FALSE(publishWorkerOutput(u"/nonexistent folder/.movarin-abcdef.mp4"_s, QString()).ok());
 }
