@@ -1,11 +1,36 @@
 #include "tmpfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fileops.h"
 
 namespace {
+
+// Only a folder of this user that nobody else may write to is the program's own: into any other,
+// somebody else could have put links that the frames would be written through.
+bool ownedAndClosed(const QString &folder)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Made for this user alone, whatever the umask lets others do.
+bool makeOwnFolder(const QString &folder)
+{
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
+}
 
 // parent/name when that is a real folder directly below parent, or nothing yet; empty when
 // parent is no folder or the path is a link, a file, or lies anywhere else.
@@ -20,7 +45,7 @@ QString ownSubfolder(const QString &parent, const QString &name)
         return {};
     if (QFileInfo(existing.absolutePath()).canonicalFilePath() != root.canonicalFilePath())
         return {};
-    return folder;
+    return ownedAndClosed(folder) ? folder : QString();
 }
 
 QString emptied(const QString &folder)
@@ -29,8 +54,7 @@ QString emptied(const QString &folder)
         return {};
     if (QFileInfo::exists(folder) && !ShellFileOperation(folder, QString(), QStringLiteral("3")))
         return {};
-    const QString withSlash = folder + u'/';
-    return makeSureDirectoryPathExists(withSlash) ? withSlash : QString();
+    return makeOwnFolder(folder) && ownedAndClosed(folder) ? folder + u'/' : QString();
 }
 
 // The worker's subfolder below the program's own "MvrTmp", which is made when missing (another
@@ -42,7 +66,7 @@ QString workerSubfolder(const QString &tmpRoot, const QString &folderName, const
     const QString tmpFolder = ownSubfolder(tmpRoot, folderName);
     if (tmpFolder.isEmpty())
         return {};
-    (void)QDir().mkdir(tmpFolder);
+    (void)makeOwnFolder(tmpFolder);
     return ownSubfolder(tmpFolder, worker);
 }
 

@@ -1,6 +1,9 @@
 #include "drives.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -49,6 +52,17 @@ QStringList systemCandidates()
     return candidates;
 }
 
+// A folder anybody may write to without the sticky bit lets anybody swap what lies in it, the
+// temporary folder too.
+bool openToEverybody(const QString &folder)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(folder).constData(), &info) != 0
+        || ((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0);
+}
+
 } // namespace
 
 QStringList tmpRootCandidates()
@@ -67,7 +81,8 @@ QString chooseTmpRoot()
     QList<qint64> available;
     for (const QString &candidate : tmpRootCandidates()) {
         const QStorageInfo volume(candidate);
-        if (!QFileInfo(candidate).isDir() || !volume.isValid() || !volume.isReady())
+        if (!QFileInfo(candidate).isDir() || !volume.isValid() || !volume.isReady()
+            || openToEverybody(candidate))
             continue;
         folders.append(withSlash(candidate));
         available.append(volume.bytesAvailable());

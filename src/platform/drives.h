@@ -13,8 +13,8 @@ QStringList tmpRootCandidates();
 void setTmpRootCandidates(const QStringList &candidates);
 
 // TmpRoot: the candidate with the most bytes available to the user, the first one on ties,
-// ending with "/". Candidates that do not exist are passed over; with none left, the temporary
-// folder.
+// ending with "/". Candidates that do not exist, and folders that anybody may write to without
+// the sticky bit, are passed over; with none left, the temporary folder.
 QString chooseTmpRoot();
 
 // The index of the first largest value; -1 for an empty list.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tmpfolder.h"
 
 using namespace Qt::StringLiterals;
@@ -31,6 +34,48 @@ TEST(TmpFolder, OwnFolderIsEmptiedAndMadeAgain)
     // A missing folder is simply made.
     QDir(folder).removeRecursively();
     EXPECT_EQ(renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME), folder);
+}
+
+// Somebody else's "MvrTmp", or one that others may write to, could hold their links: it is not
+// the program's, and nothing in it is touched.
+TEST(TmpFolder, OnlyAFolderOfThisUserAloneIsUsed)
+{
+    struct Case
+    {
+        const char *name;
+        uid_t owner;
+        QFile::Permissions permissions;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const Case cases[] = {
+        { "another user's", 65534, own },
+        { "others may write", ::geteuid(), own | QFile::WriteOther | QFile::ExeOther },
+        { "the group may write", ::geteuid(), own | QFile::WriteGroup | QFile::ExeGroup },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"MvrTmp"_s);
+        ASSERT_TRUE(QDir().mkpath(folder + u"/3"_s));
+        touch(folder + u"/placed.jpg"_s);
+        ASSERT_TRUE(QFile::setPermissions(folder, c.permissions));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner, ::getegid()), 0);
+        EXPECT_TRUE(renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME).isEmpty());
+        EXPECT_TRUE(renewWorkerTmpFolder(root.path() + u'/', TMP_FOLDER_NAME, u"3"_s).isEmpty());
+        removeWorkerTmpFolder(root.path() + u'/', TMP_FOLDER_NAME, u"3"_s);
+        EXPECT_TRUE(QFile::exists(folder + u"/placed.jpg"_s));
+        EXPECT_TRUE(QFileInfo(folder + u"/3"_s).isDir());
+    }
+    // Made anew, the folder is this user's alone, whatever the umask.
+    QTemporaryDir root;
+    const mode_t previous = ::umask(0);
+    const QString made = renewTmpFolder(root.path() + u'/', TMP_FOLDER_NAME);
+    const QString worker = renewWorkerTmpFolder(root.path() + u'/', TMP_FOLDER_NAME, u"2"_s);
+    ::umask(previous);
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_FALSE(worker.isEmpty());
+    EXPECT_EQ(QFileInfo(made).permissions() & ~QFile::Permissions(0x7700), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(worker).permissions() & ~QFile::Permissions(0x7700), QFile::Permissions());
 }
 
 TEST(TmpFolder, NothingElseIsEverDeleted)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,6 +45,21 @@ TEST_F(TmpRootTest, ChoosesAmongTheInjectedCandidatesAndPassesOverMissingOnes)
     setTmpRootCandidates({ dir.filePath(u"gone"_s), only });
     EXPECT_EQ(tmpRootCandidates(), (QStringList { dir.filePath(u"gone"_s), only }));
     EXPECT_EQ(chooseTmpRoot(), only + u'/');
+}
+
+// Anybody could swap what lies in a folder open to everybody without the sticky bit.
+TEST_F(TmpRootTest, PassesOverFoldersOpenToEverybodyWithoutTheStickyBit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString open = dir.filePath(u"open"_s);
+    const QString sticky = dir.filePath(u"sticky"_s);
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    setTmpRootCandidates({ open, sticky });
+    EXPECT_EQ(chooseTmpRoot(), sticky + u'/');
 }
 
 TEST_F(TmpRootTest, WithoutUsableCandidatesFallsBackToTheTemporaryFolder)
