@@ -151,8 +151,9 @@ void makeOneVideo(benchmark::State &state)
     double frameSeconds = 0;
     for (auto _ : state) {
         s.host.clock.start();
-        const VideoRequest request { o.outputDir, TMP_FOLDER_NAME, 0, o.outputSize,
-                                     3,           o.outputType,    1 };
+        const VideoRequest request {
+            o.outputDir, TMP_FOLDER_NAME, 0, o.frameSize().value_or(QSize()), 3, o.outputType, 1
+        };
         if (MakeOneVideo(s.host, request, [] { return false; }) != VideoOutcome::Made)
             state.SkipWithError("no video was made");
         frameSeconds += s.host.framesDone;

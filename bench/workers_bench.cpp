@@ -129,7 +129,7 @@ void mainProgramAlone(benchmark::State &state)
             const VideoRequest request { s.options.outputDir,
                                          TMP_FOLDER_NAME,
                                          s.options.requiredPosition,
-                                         s.options.outputSize,
+                                         s.options.frameSize().value_or(QSize()),
                                          s.options.picturesPerVideo,
                                          s.options.outputType,
                                          pass };

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "numbertext.h"
-#include "picturereader.h"
 #include "runoptions.h"
 
 using namespace Qt::StringLiterals;
@@ -33,16 +32,17 @@ std::optional<QString> validatedOutputSize(const QString &text)
 {
     if (!text.contains(u'x'))
         return std::nullopt;
-    QStringList parts = text.split(u'x');
+    // Sides after the second are dropped; the sides kept are checked as the run reads them.
+    QStringList parts = text.split(u'x').mid(0, 2);
+    const std::optional<QSize> size = frameSizeOf(parts.join(u'x'));
+    if (!size)
+        return std::nullopt;
+    const int sides[] = { size->width(), size->height() };
     for (int i = 0; i < 2; ++i) {
-        const std::optional<qint64> n = wholeNumber(parts.at(i));
-        // A side of no pixels, or one no encoder takes, could never make a video.
-        if (!n || *n < 1 || *n > MAX_FRAME_SIDE)
-            return std::nullopt;
-        if (*n % 2 != 0)
-            parts[i] = QString::number(*n + 1);
+        if (sides[i] % 2 != 0)
+            parts[i] = QString::number(sides[i] + 1);
     }
-    return parts.at(0) + u'x' + parts.at(1);
+    return parts.join(u'x');
 }
 
 QString validatedRunLimit(const QString &text)

@@ -37,16 +37,14 @@ bool RunDriver::prepareRunFiles()
     const RunEnvironment environment = m_host.runEnvironment();
     if (options.merge && !copyMergeTrack(environment))
         return false;
-    int width = 0;
-    int height = 0;
-    const bool sized = options.frameSize(width, height);
+    const std::optional<QSize> size = options.frameSize();
     const QString canvas = environment.dataDir + u"BlackCanvas.jpg"_s;
     QFile::remove(canvas);
     // Outside the merge mode a canvas that cannot be copied leaves the letterbox frames without
     // their base picture; those videos then fail on their own.
     const bool copied = QFile::copy(installFolder() + u"BlackCanvas.dll"_s, canvas);
-    if (copied && sized)
-        ZoomPic(canvas, canvas, width, height);
+    if (copied && size)
+        ZoomPic(canvas, canvas, size->width(), size->height());
     if (!options.merge)
         return true;
     // Only a run that goes ahead starts an encoder.
@@ -100,7 +98,7 @@ int RunDriver::makeVideos()
         const VideoRequest request { options.outputDir,
                                      TMP_FOLDER_NAME,
                                      options.requiredPosition,
-                                     options.outputSize,
+                                     options.frameSize().value_or(QSize()),
                                      options.picturesPerVideo,
                                      options.outputType,
                                      pass };

@@ -26,19 +26,22 @@ int RunOptions::runLimit() const
     return boxNumber(runLimitText);
 }
 
-bool RunOptions::frameSize(int &width, int &height) const
+std::optional<QSize> RunOptions::frameSize() const
 {
-    const qsizetype x = outputSize.indexOf(u'x');
+    return frameSizeOf(outputSize);
+}
+
+std::optional<QSize> frameSizeOf(const QString &text)
+{
+    const qsizetype x = text.indexOf(u'x');
     if (x < 0)
-        return false;
+        return std::nullopt;
     bool okW = false;
     bool okH = false;
-    const int w = outputSize.left(x).trimmed().toInt(&okW);
-    const int h = outputSize.mid(x + 1).trimmed().toInt(&okH);
+    const int w = text.left(x).trimmed().toInt(&okW);
+    const int h = text.mid(x + 1).trimmed().toInt(&okH);
     // A frame beyond the largest side could be neither decoded nor sized without overflow.
     if (!okW || !okH || w <= 0 || h <= 0 || w > MAX_FRAME_SIDE || h > MAX_FRAME_SIDE)
-        return false;
-    width = w;
-    height = h;
-    return true;
+        return std::nullopt;
+    return QSize(w, h);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +43,13 @@ struct RunOptions
     int clipSeconds() const;
     // The number with which TMax begins (0 when it begins with none).
     int runLimit() const;
-    // OutputSize split at "x"; false when it holds no "x", a part is not a number, or a side
-    // lies outside 1..MAX_FRAME_SIDE.
-    bool frameSize(int &width, int &height) const;
+    // OutputSize as a frame size (see frameSizeOf).
+    std::optional<QSize> frameSize() const;
 };
+
+// A "W" "x" "H" text as a frame size, split at its first "x"; nullopt when it holds no "x", a
+// side is not a whole decimal number, or a side lies outside 1..MAX_FRAME_SIDE.
+std::optional<QSize> frameSizeOf(const QString &text);
 
 // The lists that a run reads with RunOptions: names without folder, except mainVideos.
 struct RunLists

@@ -95,10 +95,10 @@ VideoOutcome MakeOneVideo(RunHost &host,
         if (!drawMainVideo(host, lists.mainVideos, random, *merge, plan))
             return VideoOutcome::Failed;
     } else {
-        RunOptions size = options;
-        size.outputSize = request.sizeText;
-        if (!size.frameSize(plan.width, plan.height))
+        if (request.frameSize.isEmpty())
             return VideoOutcome::Failed;
+        plan.width = request.frameSize.width();
+        plan.height = request.frameSize.height();
     }
 
     host.setStatus(DRAWING_TEXT);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QSize>
 #include <QString>
 
 class MergeClip;
@@ -13,7 +14,7 @@ struct VideoRequest
     QString outputFolder; // LOutDir, ends with "/"
     QString tmpFolderName; // "MvrTmp"
     int requiredPosition = 0;
-    QString sizeText; // "960x540"
+    QSize frameSize; // OutputSize; empty when it is not a frame size. Unused in the merge mode.
     int picturesPerVideo = 3;
     QString outputType; // "mp4", "avi" or "flv"
     int counter = 1; // the pass: 1 for the first video of the run

@@ -121,11 +121,7 @@ Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
             continue;
         }
         if (def.kind == FieldKind::FrameSize) {
-            RunOptions size;
-            size.outputSize = value;
-            int width = 0;
-            int height = 0;
-            if (!size.frameSize(width, height))
+            if (!frameSizeOf(value))
                 return fieldError(
                     i, def, value, u"not a frame size of 1..%1"_s.arg(MAX_FRAME_SIDE));
             result.*def.text = value;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "pump.h"
+#include "runoptions.h"
 #include "sharednames.h"
 #include "workercommandline.h"
 #include "workervideo.h"
@@ -15,14 +16,18 @@ Result<WorkerLoopOutcome> RunWorkerLoop(const WorkerCommandLine &line,
 {
     WorkerLoopOutcome outcome;
     const QString stopFile = line.dataDir + STOP_FILE_NAME;
+    const std::optional<QSize> frameSize = frameSizeOf(line.outputSize);
+    if (!frameSize)
+        return Error { ErrorKind::InvalidInput,
+                       u"size is not width x height: %1"_s.arg(line.outputSize) };
     for (;;) {
         const WorkerVideoRequest request { .outputDir = line.outputDir,
                                            .tmpFolderName = TMP_FOLDER_NAME,
                                            .requiredPosition = line.requiredSlot(),
-                                           .sizeText = line.outputSize,
+                                           .frameSize = *frameSize,
                                            .picturesPerVideo = line.pictureCount(),
                                            .outputType = line.outputType(),
-                                           .worker = QString::number(line.workerNo) };
+                                           .worker = line.workerNo };
         if (const Result<void> made = MakeWorkerVideo(request, line, sources); !made)
             return made.error();
         ++outcome.videosMade;

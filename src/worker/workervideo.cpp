@@ -14,7 +14,6 @@
 #include "mediaprobes.h"
 #include "outputnames.h"
 #include "processes.h"
-#include "runoptions.h"
 #include "pump.h"
 #include "sharednames.h"
 #include "shellstart.h"
@@ -77,10 +76,11 @@ void encode(const WorkerFiles &files,
 
 WorkerFiles workerFiles(const WorkerCommandLine &line, const WorkerVideoRequest &request)
 {
-    return { line.tmpRoot + u'/' + request.tmpFolderName + u'/' + request.worker + u'/',
+    const QString worker = QString::number(request.worker);
+    return { line.tmpRoot + u'/' + request.tmpFolderName + u'/' + worker + u'/',
              line.dataDir,
-             u"Tmp"_s + request.worker + u".jpg"_s,
-             line.dataDir + workerEncoderName(request.worker.toInt()) };
+             u"Tmp"_s + worker + u".jpg"_s,
+             line.dataDir + workerEncoderName(request.worker) };
 }
 
 QStringList drawWorkerRow(const WorkerSources &sources,
@@ -161,13 +161,8 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
                              const WorkerCommandLine &line,
                              const WorkerSources &sources)
 {
-    RunOptions size;
-    size.outputSize = request.sizeText;
-    int width = 0;
-    int height = 0;
-    if (!size.frameSize(width, height))
-        return Error { ErrorKind::InvalidInput,
-                       u"size is not width x height: %1"_s.arg(request.sizeText) };
+    const int width = request.frameSize.width();
+    const int height = request.frameSize.height();
     if (sources.pictureFiles.isEmpty() || sources.audioFiles.isEmpty()
         || (sources.requiredFiles.isEmpty() && request.requiredPosition >= 0))
         return Error { ErrorKind::NotFound, u"a source folder holds no file to draw"_s };
@@ -192,8 +187,10 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const WorkerFiles files = workerFiles(line, request);
     // Deleted and written only as the worker's own subfolder of a real "MvrTmp": through a link
     // the deletion would reach a folder of the user's.
-    const bool ownFolder
-        = !renewWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, request.worker).isEmpty();
+    const bool ownFolder = !renewWorkerTmpFolder(line.tmpRoot,
+                                                 request.tmpFolderName,
+                                                 QString::number(request.worker))
+                                .isEmpty();
     const int requiredIndex
         = workerRequiredIndex(request.requiredPosition, request.picturesPerVideo);
     const int lastFrame = ownFolder
@@ -206,17 +203,17 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
             = createTemporaryOutput(request.outputDir, request.outputType);
         // Without a file of its own the encoder could only overwrite somebody's: no start.
         if (temporary) {
-            noteWorkerOutput(line.dataDir, request.worker.toInt(), *temporary);
+            noteWorkerOutput(line.dataDir, request.worker, *temporary);
             encode(files,
                    line,
-                   request.worker.toInt(),
+                   request.worker,
                    audioPath,
                    *temporary,
                    audioBaseName,
                    plannedVideo(true, duration, lastFrame));
-            clearWorkerOutputNote(line.dataDir, request.worker.toInt());
+            clearWorkerOutputNote(line.dataDir, request.worker);
         }
     }
-    removeWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, request.worker);
+    removeWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, QString::number(request.worker));
     return {};
 }

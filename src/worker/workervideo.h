@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,10 @@ struct WorkerVideoRequest
     QString outputDir; // ends with "/"
     QString tmpFolderName; // "MvrTmp"
     int requiredPosition = 0;
-    QString sizeText; // "960x540"
+    QSize frameSize;
     int picturesPerVideo = 3;
     QString outputType; // extension without dot
-    QString worker; // the worker number as decimal text
+    int worker = 1; // the worker number
 };
 
 // The files of worker k: its frames' subfolder, scratch picture and encoder copy.
@@ -61,7 +62,7 @@ int writeWorkerFrames(const QStringList &row,
 Result<QString> publishWorkerOutput(const QString &temporaryPath, const QString &audioBaseName);
 
 // Makes one video of the share with the worker's own encoder copy and waits for it. Fails, having
-// written nothing, when the video cannot be planned (size text, empty list, frame count); from the
+// written nothing, when the video cannot be planned (empty list, frame count); from the
 // frames on a failing step is passed over.
 Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
                              const WorkerCommandLine &line,

@@ -56,7 +56,7 @@ struct DubbingIntoEveryType
     {
         host.options.outputType = type;
         const VideoRequest request {
-            host.options.outputDir, u"MvrTmp"_s, 0, u"160x90"_s, 1, type, 1
+            host.options.outputDir, u"MvrTmp"_s, 0, QSize(160, 90), 1, type, 1
         };
         return MakeOneVideo(host, request, [] { return false; });
     }
