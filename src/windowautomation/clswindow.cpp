@@ -48,18 +48,9 @@ Rect windowRect(qint32 handle)
 Window topAncestor(Display *display, Window window)
 {
     Window current = window;
-    for (;;) {
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        XErrorTrap trap(display);
-        const Status status = XQueryTree(display, current, &root, &parent, &children, &count);
-        XBuffer<Window> owned(children);
-        if (!status || !trap.replied() || parent == root || parent == 0)
-            return current;
-        current = parent;
-    }
+    while (const std::optional<Window> parent = parentBelowRoot(display, current))
+        current = *parent;
+    return current;
 }
 
 bool managed(Display *display)

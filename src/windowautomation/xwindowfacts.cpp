@@ -53,6 +53,29 @@ Window clientInside(Display *display, Window window)
     return window;
 }
 
+struct TreeReply
+{
+    Window root = 0;
+    Window parent = 0;
+    QList<Window> children;
+};
+
+std::optional<TreeReply> queryTree(Display *display, Window window)
+{
+    TreeReply reply;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    XErrorTrap trap(display);
+    const Status status
+        = XQueryTree(display, window, &reply.root, &reply.parent, &children, &count);
+    XBuffer<Window> owned(children);
+    if (!status || !trap.replied())
+        return std::nullopt;
+    if (owned)
+        reply.children = QList<Window>(owned.get(), owned.get() + count);
+    return reply;
+}
+
 } // namespace
 
 QString windowText(Display *display, Window window)
@@ -134,16 +157,16 @@ qint32 controlId(Display *display, Window window)
 
 QList<Window> childWindows(Display *display, Window window)
 {
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    XErrorTrap trap(display);
-    const Status status = XQueryTree(display, window, &root, &parent, &children, &count);
-    XBuffer<Window> owned(children);
-    if (!status || !trap.replied() || !owned)
-        return {};
-    return QList<Window>(owned.get(), owned.get() + count);
+    const std::optional<TreeReply> reply = queryTree(display, window);
+    return reply ? reply->children : QList<Window>();
+}
+
+std::optional<Window> parentBelowRoot(Display *display, Window window)
+{
+    const std::optional<TreeReply> reply = queryTree(display, window);
+    if (!reply || reply->parent == reply->root || reply->parent == 0)
+        return std::nullopt;
+    return reply->parent;
 }
 
 QList<Window> descendantWindows(Display *display, Window window)

@@ -31,6 +31,10 @@ qint32 controlId(Display *display, Window window);
 // The children of a window, oldest first (the order in which they were created, unless restacked).
 QList<Window> childWindows(Display *display, Window window);
 
+// The parent of a window, or nothing when it is a child of the root window, the root itself, or
+// gone.
+std::optional<Window> parentBelowRoot(Display *display, Window window);
+
 // Every window inside window, depth-first: each child followed by its own descendants.
 QList<Window> descendantWindows(Display *display, Window window);
 
