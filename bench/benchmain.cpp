@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "memorypolicy.h"
+#include "platform/memorypolicy.h"
 
 // Benchmarks run against real Qt objects; offscreen unless the caller chose a platform. Memory is
 // handed back as in the main program.

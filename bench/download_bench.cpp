@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include "downloadwithprogress.h"
-#include "httptestserver.h"
-#include "yoltsdl.h"
+#include "download/yoltsdl.h"
+#include "download/ui/downloadwithprogress.h"
+#include "support/httptestserver.h"
 
 using namespace Qt::StringLiterals;
 

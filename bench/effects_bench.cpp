@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "effectframes.h"
-#include "imagewizard.h"
-#include "pictureservices.h"
+#include "imaging/imagewizard.h"
+#include "imaging/pictureservices.h"
+#include "pipeline/run/effectframes.h"
 
 using namespace Qt::StringLiterals;
 

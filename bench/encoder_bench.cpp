@@ -12,13 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "encoderarguments.h"
-#include "encoderrun.h"
-#include "outputnames.h"
-#include "processes.h"
-#include "pump.h"
-#include "shellstart.h"
-#include "testmedia.h"
+#include "platform/processes.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/encoder/encoderrun.h"
+#include "pipeline/encoder/outputnames.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "testmedia.h"
+#include "support/testmedia.h"
 
 extern char **environ;
 

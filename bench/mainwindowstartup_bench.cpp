@@ -10,12 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dialogs.h"
-#include "filelist.h"
-#include "fmovarin.h"
-#include "installfolder.h"
-#include "settingsstore.h"
-#include "scripteddialogs.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/settingsstore.h"
+#include "mainwindow/filelist.h"
+#include "mainwindow/fmovarin.h"
+#include "support/scripteddialogs.h"
 
 using namespace Qt::StringLiterals;
 

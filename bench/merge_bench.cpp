@@ -12,18 +12,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include "concatlist.h"
-#include "encoderarguments.h"
-#include "encoderrun.h"
-#include "framebudget.h"
-#include "framecomposer.h"
-#include "joinclips.h"
-#include "mainvideo.h"
-#include "mergeclip.h"
-#include "outputnames.h"
-#include "shellstart.h"
-#include "testmedia.h"
-#include "tmpfolder.h"
+#include "platform/shellstart.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/encoder/encoderrun.h"
+#include "pipeline/encoder/outputnames.h"
+#include "pipeline/merge/concatlist.h"
+#include "pipeline/merge/joinclips.h"
+#include "pipeline/merge/mainvideo.h"
+#include "pipeline/merge/mergeclip.h"
+#include "pipeline/run/framebudget.h"
+#include "pipeline/run/framecomposer.h"
+#include "pipeline/run/tmpfolder.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

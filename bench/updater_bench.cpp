@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "closewatchmode.h"
-#include "processcpu.h"
-#include "settingsstore.h"
-#include "xconnection.h"
+#include "platform/settingsstore.h"
+#include "windowautomation/xconnection.h"
+#include "updater/closewatchmode.h"
+#include "support/processcpu.h"
 
 using namespace Qt::StringLiterals;
 

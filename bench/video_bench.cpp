@@ -20,15 +20,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/installfolder.h"
+#include "platform/jobpool.h"
+#include "platform/shellstart.h"
+#include "imaging/pictureservices.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/run/tmpfolder.h"
+#include "pipeline/run/videomaker.h"
+#include "support/testmedia.h"
 #include "../tests/pipeline/testrunhost.h"
-#include "encoderarguments.h"
-#include "installfolder.h"
-#include "jobpool.h"
-#include "pictureservices.h"
-#include "shellstart.h"
-#include "testmedia.h"
-#include "tmpfolder.h"
-#include "videomaker.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "clswindow.h"
-#include "controllisting.h"
-#include "processcpu.h"
+#include "windowautomation/clswindow.h"
+#include "windowautomation/controllisting.h"
+#include "windowautomation/waitabletimer.h"
+#include "support/processcpu.h"
 #include "testwindows.h"
-#include "waitabletimer.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,12 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "imaging/pictureservices.h"
+#include "pipeline/run/tmpfolder.h"
+#include "pipeline/run/videomaker.h"
+#include "pipeline/workers/workerdispatch.h"
+#include "support/testmedia.h"
 #include "../tests/pipeline/testrunhost.h"
-#include "pictureservices.h"
-#include "testmedia.h"
-#include "tmpfolder.h"
-#include "videomaker.h"
-#include "workerdispatch.h"
 
 using namespace Qt::StringLiterals;
 

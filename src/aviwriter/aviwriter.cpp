@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "frameseries.h"
-#include "jpegframe.h"
-#include "temporaryvideo.h"
+#include "aviwriter/frameseries.h"
+#include "aviwriter/jpegframe.h"
+#include "aviwriter/temporaryvideo.h"
 
 using namespace Qt::StringLiterals;
 

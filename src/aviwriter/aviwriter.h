@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "component.h"
-#include "mjpegavifile.h"
-#include "result.h"
+#include "platform/result.h"
+#include "aviwriter/component.h"
+#include "aviwriter/mjpegavifile.h"
 
 // One video to write from a folder's JPEG series.
 struct AviJob

@@ -1,7 +1,7 @@
 #include <QUuid>
 
-#include "aviwriter.h"
-#include "component.h"
+#include "aviwriter/aviwriter.h"
+#include "aviwriter/component.h"
 
 namespace {
 

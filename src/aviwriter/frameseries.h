@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "result.h"
+#include "platform/result.h"
 
 // The files of one folder that make the frames of a video, in order.
 struct FrameSeries

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "result.h"
+#include "platform/result.h"
 
 // What a JPEG file holds as a video frame, read from its markers without decoding.
 struct JpegFrame

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include "noreplacemove.h"
+#include "platform/noreplacemove.h"
 
 using namespace Qt::StringLiterals;
 

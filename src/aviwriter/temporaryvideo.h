@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "result.h"
+#include "platform/result.h"
 
 // A video in the making: a hidden file beside the output, named ".<output name>.<random>.part",
 // that takes the output's name only when complete and is removed otherwise.

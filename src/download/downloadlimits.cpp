@@ -1,7 +1,7 @@
 #include "downloadlimits.h"
 
-#include "installfolder.h"
-#include "signature.h"
+#include "platform/installfolder.h"
+#include "download/signature.h"
 
 namespace {
 

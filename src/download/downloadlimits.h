@@ -1,6 +1,6 @@
 #pragma once
 
-#include "httptransfer.h"
+#include "download/httptransfer.h"
 
 struct InstallConfig;
 

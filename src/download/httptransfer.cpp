@@ -1,6 +1,6 @@
 #include "httptransfer.h"
 
-#include "curlhandle.h"
+#include "download/curlhandle.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "plaindownload.h"
 
-#include "partialfile.h"
+#include "download/partialfile.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "verifieddownload.h"
 
-#include "downloadlimits.h"
-#include "plaindownload.h"
-#include "signature.h"
+#include "download/downloadlimits.h"
+#include "download/plaindownload.h"
+#include "download/signature.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "httptransfer.h"
-#include "result.h"
+#include "platform/result.h"
+#include "download/httptransfer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "yoltsdl.h"
 
-#include "bindstatus.h"
-#include "partialfile.h"
-#include "pump.h"
+#include "platform/pump.h"
+#include "download/bindstatus.h"
+#include "download/partialfile.h"
 
 #include <QLocale>
 

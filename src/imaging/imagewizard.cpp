@@ -7,9 +7,9 @@
 #include <QList>
 #include <QPainter>
 
-#include "boxblur.h"
-#include "picturereader.h"
-#include "picturewriter.h"
+#include "imaging/boxblur.h"
+#include "imaging/picturereader.h"
+#include "imaging/picturewriter.h"
 
 namespace {
 

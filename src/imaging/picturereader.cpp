@@ -7,8 +7,8 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "picturecompleteness.h"
-#include "sourcefile.h"
+#include "platform/sourcefile.h"
+#include "imaging/picturecompleteness.h"
 
 namespace {
 

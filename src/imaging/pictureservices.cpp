@@ -4,8 +4,8 @@
 
 #include <QPainter>
 
-#include "picturereader.h"
-#include "picturewriter.h"
+#include "imaging/picturereader.h"
+#include "imaging/picturewriter.h"
 
 bool ZoomPic(const QString &source, const QString &target, int width, int height)
 {

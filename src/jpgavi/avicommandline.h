@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "result.h"
+#include "platform/result.h"
 
 // The tool's command line: TAB-separated fields, no quoting. A TAB is appended before the line
 // is cut, so that a line of three fields has an empty fourth one; fields after the fourth are

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "avicommandline.h"
-#include "aviwriter.h"
-#include "dialogs.h"
-#include "shellstart.h"
+#include "platform/dialogs.h"
+#include "platform/shellstart.h"
+#include "aviwriter/aviwriter.h"
+#include "jpgavi/avicommandline.h"
 
 // Exit codes of the tool.
 enum ExitCode {

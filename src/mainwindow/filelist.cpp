@@ -1,6 +1,6 @@
 #include "filelist.h"
 
-#include "fileops.h"
+#include "platform/fileops.h"
 
 FileList::FileList(const QString &objectName, const QString &pattern, QObject *parent)
     : QObject(parent)

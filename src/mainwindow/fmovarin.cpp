@@ -15,11 +15,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "focusguard.h"
-#include "imagewizard.h"
-#include "optionrules.h"
-#include "processes.h"
-#include "updown.h"
+#include "platform/processes.h"
+#include "imaging/imagewizard.h"
+#include "mainwindow/focusguard.h"
+#include "mainwindow/optionrules.h"
+#include "mainwindow/updown.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-#include "fmovarincontrols.h"
-#include "runoptions.h"
-#include "runoptionsreader.h"
+#include "pipeline/run/runoptions.h"
+#include "mainwindow/fmovarincontrols.h"
+#include "mainwindow/runoptionsreader.h"
 
 class FileList;
 class QInputMethodEvent;

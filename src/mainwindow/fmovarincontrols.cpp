@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "filelist.h"
-#include "sourcepatterns.h"
-#include "updown.h"
+#include "pipeline/run/sourcepatterns.h"
+#include "mainwindow/filelist.h"
+#include "mainwindow/updown.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
-#include "fmovarin.h"
+#include "mainwindow/fmovarin.h"
 
 #include <QPushButton>
 
-#include "dialogs.h"
-#include "fileops.h"
-#include "installfolder.h"
-#include "outsidestarter.h"
-#include "runchecks.h"
-#include "sharednames.h"
+#include "platform/dialogs.h"
+#include "platform/fileops.h"
+#include "platform/installfolder.h"
+#include "platform/outsidestarter.h"
+#include "pipeline/sharednames.h"
+#include "mainwindow/runchecks.h"
 
 using namespace Qt::StringLiterals;
 

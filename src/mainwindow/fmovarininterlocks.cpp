@@ -1,4 +1,4 @@
-#include "fmovarin.h"
+#include "mainwindow/fmovarin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "dialogs.h"
-#include "optionrules.h"
-#include "updown.h"
+#include "platform/dialogs.h"
+#include "mainwindow/optionrules.h"
+#include "mainwindow/updown.h"
 
 using namespace Qt::StringLiterals;
 

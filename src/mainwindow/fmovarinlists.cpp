@@ -1,4 +1,4 @@
-#include "fmovarin.h"
+#include "mainwindow/fmovarin.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -6,12 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "dialogs.h"
-#include "filelist.h"
-#include "folderpicker.h"
-#include "installfolder.h"
-#include "outsidestarter.h"
-#include "pump.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/outsidestarter.h"
+#include "platform/pump.h"
+#include "mainwindow/filelist.h"
+#include "mainwindow/folderpicker.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "fmovarin.h"
-#include "pump.h"
-#include "stopandclock.h"
+#include "platform/pump.h"
+#include "pipeline/run/stopandclock.h"
+#include "mainwindow/fmovarin.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QTimer>
 
-#include "effectsteps.h"
-#include "rundriver.h"
-#include "runhost.h"
+#include "pipeline/run/effectsteps.h"
+#include "pipeline/run/rundriver.h"
+#include "pipeline/run/runhost.h"
 
 class FMovarin;
 

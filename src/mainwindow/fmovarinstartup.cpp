@@ -1,4 +1,4 @@
-#include "fmovarin.h"
+#include "mainwindow/fmovarin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,17 +13,17 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-#include "dialogs.h"
-#include "downloadlimits.h"
-#include "drives.h"
-#include "fileops.h"
-#include "imagewizard.h"
-#include "installfolder.h"
-#include "instancelock.h"
-#include "plaindownload.h"
-#include "runleftovers.h"
-#include "settingsstore.h"
-#include "startuprules.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/fileops.h"
+#include "platform/installfolder.h"
+#include "platform/settingsstore.h"
+#include "imaging/imagewizard.h"
+#include "pipeline/run/runleftovers.h"
+#include "download/downloadlimits.h"
+#include "download/plaindownload.h"
+#include "mainwindow/instancelock.h"
+#include "mainwindow/startuprules.h"
 
 using namespace Qt::StringLiterals;
 

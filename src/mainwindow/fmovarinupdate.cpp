@@ -1,4 +1,4 @@
-#include "fmovarin.h"
+#include "mainwindow/fmovarin.h"
 
 #include <cmath>
 
@@ -6,18 +6,18 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "dialogs.h"
-#include "downloadlimits.h"
-#include "downloadwithprogress.h"
-#include "installfolder.h"
-#include "keystore.h"
-#include "outsidestarter.h"
-#include "programend.h"
-#include "pump.h"
-#include "shellstart.h"
-#include "unpackerregistry.h"
-#include "updatercommandline.h"
-#include "verifieddownload.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/outsidestarter.h"
+#include "platform/programend.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
+#include "platform/unpackerregistry.h"
+#include "download/downloadlimits.h"
+#include "download/updatercommandline.h"
+#include "download/verifieddownload.h"
+#include "download/ui/downloadwithprogress.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 using namespace Qt::StringLiterals;
 

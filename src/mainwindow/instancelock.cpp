@@ -4,7 +4,7 @@
 
 #include <QStandardPaths>
 
-#include "processes.h"
+#include "platform/processes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,11 +3,11 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "fmovarin.h"
-#include "fmovarinrun.h"
-#include "memorypolicy.h"
-#include "qtdialogs.h"
-#include "workerprogramhook.h"
+#include "platform/memorypolicy.h"
+#include "platform/ui/qtdialogs.h"
+#include "mainwindow/fmovarin.h"
+#include "mainwindow/fmovarinrun.h"
+#include "mainwindow/workerprogramhook.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,8 +4,8 @@
 
 #include <QStringList>
 
-#include "numbertext.h"
-#include "runoptions.h"
+#include "platform/numbertext.h"
+#include "pipeline/run/runoptions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "runchecks.h"
 
-#include "runoptions.h"
+#include "pipeline/run/runoptions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "filelist.h"
-#include "fmovarincontrols.h"
-#include "numbertext.h"
+#include "platform/numbertext.h"
+#include "mainwindow/filelist.h"
+#include "mainwindow/fmovarincontrols.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "runoptions.h"
+#include "pipeline/run/runoptions.h"
 
 struct FMovarinControls;
 

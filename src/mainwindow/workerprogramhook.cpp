@@ -4,11 +4,11 @@
 
 #include <QCheckBox>
 
-#include "downloadlimits.h"
-#include "fmovarin.h"
-#include "installfolder.h"
-#include "verifieddownload.h"
-#include "workerprogramcheck.h"
+#include "platform/installfolder.h"
+#include "pipeline/workers/workerprogramcheck.h"
+#include "download/downloadlimits.h"
+#include "download/verifieddownload.h"
+#include "mainwindow/fmovarin.h"
 
 using namespace Qt::StringLiterals;
 

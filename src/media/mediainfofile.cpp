@@ -1,7 +1,7 @@
 #include "mediainfofile.h"
 
-#include "sourcefile.h"
-#include "widestring.h"
+#include "platform/sourcefile.h"
+#include "media/widestring.h"
 
 #include <cstddef> // MediaInfoDLL_Static.h uses size_t without including it
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>

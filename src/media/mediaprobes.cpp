@@ -5,8 +5,8 @@
 
 #include <QFileInfo>
 
-#include "mediainfofile.h"
-#include "mediavalues.h"
+#include "media/mediainfofile.h"
+#include "media/mediavalues.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "numbertext.h"
+#include "platform/numbertext.h"
 
 // Turning the library's plain field values into the results the probes give; a field value's
 // number is the one it begins with (leadingNumber).

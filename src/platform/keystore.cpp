@@ -5,8 +5,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include "fileops.h"
-#include "installfolder.h"
+#include "platform/fileops.h"
+#include "platform/installfolder.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QSettings>
 
-#include "installfolder.h"
+#include "platform/installfolder.h"
 
 using namespace Qt::StringLiterals;
 

@@ -22,7 +22,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "entrypath.h"
+#include "unpacker/entrypath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "unpackerregistry.h"
+#include "platform/unpackerregistry.h"
 
 struct ExtractionResult
 {

@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "extraction.h"
-#include "selfinstall.h"
-#include "unpackerregistry.h"
+#include "platform/unpackerregistry.h"
+#include "unpacker/extraction.h"
+#include "unpacker/selfinstall.h"
 
 // The update's unpacker.
 //   WinRar.exe x -y <archive> <folder>   extracts every entry of the archive into the folder

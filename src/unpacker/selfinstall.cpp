@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include "fileops.h"
-#include "installfolder.h"
-#include "keystore.h"
-#include "unpackerregistry.h"
+#include "platform/fileops.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/unpackerregistry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "result.h"
+#include "platform/result.h"
 
 // Places program as the installed unpacker (installedUnpackerPath(): a whole copy, executable,
 // renamed into place) and registers that path in the key store. The key store is the one named

@@ -4,9 +4,9 @@
 
 #include <QStringList>
 
-#include "clswindow.h"
-#include "pump.h"
-#include "settingsstore.h"
+#include "platform/pump.h"
+#include "platform/settingsstore.h"
+#include "windowautomation/clswindow.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include "qtdialogs.h"
-#include "runupdater.h"
-#include "shellstart.h"
-#include "xconnection.h"
+#include "platform/shellstart.h"
+#include "platform/ui/qtdialogs.h"
+#include "windowautomation/xconnection.h"
+#include "updater/runupdater.h"
 
 // The updater: unpacks an update and restarts the program, or watches or restarts a program.
 // Exit status: 0 done, 1 the update failed (the user was told), 2 a bad command line, 3 no X

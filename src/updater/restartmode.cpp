@@ -4,10 +4,10 @@
 
 #include <QStringList>
 
-#include "installfolder.h"
-#include "processes.h"
-#include "pump.h"
-#include "shellstart.h"
+#include "platform/installfolder.h"
+#include "platform/processes.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
 
 using namespace Qt::StringLiterals;
 

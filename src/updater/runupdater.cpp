@@ -1,9 +1,9 @@
 #include "runupdater.h"
 
-#include "closewatchmode.h"
-#include "restartmode.h"
-#include "updatemode.h"
-#include "updatercommandline.h"
+#include "updater/closewatchmode.h"
+#include "updater/restartmode.h"
+#include "updater/updatemode.h"
+#include "updater/updatercommandline.h"
 
 int runUpdater(const QString &line, const QString &ownFileName)
 {

@@ -6,17 +6,17 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "dialogs.h"
-#include "installfolder.h"
-#include "keystore.h"
-#include "outsidestarter.h"
-#include "pump.h"
-#include "shellstart.h"
-#include "signature.h"
-#include "unpackerregistry.h"
-#include "updatercommandline.h"
-#include "updatermessages.h"
-#include "verifieddownload.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/outsidestarter.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
+#include "platform/unpackerregistry.h"
+#include "download/signature.h"
+#include "download/verifieddownload.h"
+#include "updater/updatercommandline.h"
+#include "updater/updatermessages.h"
 
 using namespace Qt::StringLiterals;
 

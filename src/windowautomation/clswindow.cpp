@@ -1,8 +1,8 @@
 #include "clswindow.h"
 
-#include "xconnection.h"
-#include "xrequests.h"
-#include "xwindowfacts.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xrequests.h"
+#include "windowautomation/xwindowfacts.h"
 
 #include <X11/Xutil.h>
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "result.h"
+#include "platform/result.h"
 
 // The updater's window object: one top-level window of the desktop (its X window id in MainHwnd)
 // and what can be done to it and to the controls (X child windows) inside it. Members report

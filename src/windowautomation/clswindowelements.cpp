@@ -1,10 +1,10 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
-#include "controllisting.h"
-#include "scriptregexp.h"
-#include "textfile.h"
-#include "xconnection.h"
-#include "xwindowfacts.h"
+#include "windowautomation/controllisting.h"
+#include "windowautomation/scriptregexp.h"
+#include "windowautomation/textfile.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xwindowfacts.h"
 
 #include <X11/Xlib.h>
 

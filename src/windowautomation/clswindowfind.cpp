@@ -1,10 +1,10 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
-#include "textfile.h"
-#include "waitabletimer.h"
-#include "windowchoice.h"
-#include "xconnection.h"
-#include "xwindowfacts.h"
+#include "windowautomation/textfile.h"
+#include "windowautomation/waitabletimer.h"
+#include "windowautomation/windowchoice.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xwindowfacts.h"
 
 #include <X11/extensions/XTest.h>
 

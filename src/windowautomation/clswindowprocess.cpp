@@ -1,4 +1,4 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
 #include <csignal>
 
@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "processes.h"
-#include "textfile.h"
-#include "xconnection.h"
-#include "xwindowfacts.h"
+#include "platform/processes.h"
+#include "windowautomation/textfile.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xwindowfacts.h"
 
 #include <X11/Xlib.h>
 

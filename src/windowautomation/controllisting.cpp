@@ -1,8 +1,8 @@
 #include "controllisting.h"
 
-#include "textfile.h"
-#include "xconnection.h"
-#include "xwindowfacts.h"
+#include "windowautomation/textfile.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xwindowfacts.h"
 
 using namespace Qt::StringLiterals;
 

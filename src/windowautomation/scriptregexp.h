@@ -4,7 +4,7 @@
 #include <QRegularExpressionMatch>
 #include <QString>
 
-#include "result.h"
+#include "platform/result.h"
 
 // Regular expressions as the script engine runs them: global, ignoring case, multi-line, with
 // CR, LF and CR LF all ending a line (so "$" matches before the CR of a CR LF and "." matches

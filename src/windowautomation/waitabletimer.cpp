@@ -1,6 +1,6 @@
 #include "waitabletimer.h"
 
-#include "pump.h"
+#include "platform/pump.h"
 
 void clsWaitableTimer::WAIT(int MilliSeconds)
 {

@@ -1,6 +1,6 @@
 #include "xrequests.h"
 
-#include "xconnection.h"
+#include "windowautomation/xconnection.h"
 
 bool sendToWindowManager(Display *display, Window window, const char *messageType, const long *l)
 {

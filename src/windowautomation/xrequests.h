@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xconnection.h"
+#include "windowautomation/xconnection.h"
 
 // Requests to the window manager in the EWMH form: a client message about window sent to the
 // root window. l holds up to five data items.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "xconnection.h"
+#include "windowautomation/xconnection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -3,10 +3,10 @@
 
 #include <QCoreApplication>
 
-#include "shellstart.h"
-#include "workercommandline.h"
-#include "workerloop.h"
-#include "workersources.h"
+#include "platform/shellstart.h"
+#include "pipeline/workers/workercommandline.h"
+#include "worker/workerloop.h"
+#include "worker/workersources.h"
 
 // Exit codes of the worker program.
 enum ExitCode {

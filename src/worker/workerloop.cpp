@@ -2,11 +2,11 @@
 
 #include <QFile>
 
-#include "pump.h"
-#include "runoptions.h"
-#include "sharednames.h"
-#include "workercommandline.h"
-#include "workervideo.h"
+#include "platform/pump.h"
+#include "pipeline/run/runoptions.h"
+#include "pipeline/sharednames.h"
+#include "pipeline/workers/workercommandline.h"
+#include "worker/workervideo.h"
 
 using namespace Qt::StringLiterals;
 

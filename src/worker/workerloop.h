@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "result.h"
+#include "platform/result.h"
 
 struct WorkerCommandLine;
 struct WorkerSources;

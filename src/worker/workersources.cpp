@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "fileops.h"
-#include "sourcepatterns.h"
-#include "workercommandline.h"
+#include "platform/fileops.h"
+#include "pipeline/run/sourcepatterns.h"
+#include "pipeline/workers/workercommandline.h"
 
 using namespace Qt::StringLiterals;
 

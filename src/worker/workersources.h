@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "result.h"
+#include "platform/result.h"
 
 struct WorkerCommandLine;
 

@@ -6,21 +6,21 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "audiocodecoption.h"
-#include "encoderarguments.h"
-#include "encoderrun.h"
-#include "fileops.h"
-#include "framebudget.h"
-#include "mediaprobes.h"
-#include "outputnames.h"
-#include "processes.h"
-#include "pump.h"
-#include "sharednames.h"
-#include "shellstart.h"
-#include "tmpfolder.h"
-#include "workeroutputnote.h"
-#include "workercommandline.h"
-#include "workersources.h"
+#include "platform/fileops.h"
+#include "platform/processes.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
+#include "media/mediaprobes.h"
+#include "pipeline/encoder/audiocodecoption.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/encoder/encoderrun.h"
+#include "pipeline/encoder/outputnames.h"
+#include "pipeline/run/framebudget.h"
+#include "pipeline/run/tmpfolder.h"
+#include "pipeline/sharednames.h"
+#include "pipeline/workers/workercommandline.h"
+#include "pipeline/workers/workeroutputnote.h"
+#include "worker/workersources.h"
 
 using namespace Qt::StringLiterals;
 

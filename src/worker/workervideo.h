@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "framebudget.h"
-#include "framecomposer.h"
-#include "randomlistindex.h"
-#include "result.h"
+#include "platform/result.h"
+#include "pipeline/run/framebudget.h"
+#include "pipeline/run/framecomposer.h"
+#include "pipeline/run/randomlistindex.h"
 
 struct WorkerCommandLine;
 struct WorkerSources;

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "aviwriter/aviwriter.h"
+#include "support/testmedia.h"
 #include "avistructure.h"
-#include "aviwriter.h"
 #include "jpegseries.h"
-#include "testmedia.h"
 
 using namespace Qt::StringLiterals;
 

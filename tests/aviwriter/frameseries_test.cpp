@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frameseries.h"
+#include "aviwriter/frameseries.h"
 
 using namespace Qt::StringLiterals;
 

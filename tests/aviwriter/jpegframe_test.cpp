@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jpegframe.h"
+#include "aviwriter/jpegframe.h"
 
 using namespace Qt::StringLiterals;
 

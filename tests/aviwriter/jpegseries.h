@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testmedia.h"
+#include "support/testmedia.h"
 
 // JPEG series made with the real encoder, and what ffmpeg says about a written video.
 namespace jpegseries {

@@ -1,9 +1,9 @@
-#include "downloadlimits.h"
-#include "httptestserver.h"
-#include "installfolder.h"
-#include "plaindownload.h"
-#include "qtprinters.h"
-#include "testfiles.h"
+#include "platform/installfolder.h"
+#include "download/downloadlimits.h"
+#include "download/plaindownload.h"
+#include "support/httptestserver.h"
+#include "support/qtprinters.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "httptestserver.h"
-#include "plaindownload.h"
+#include "download/plaindownload.h"
+#include "support/httptestserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>

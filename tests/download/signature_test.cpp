@@ -1,6 +1,6 @@
-#include "httptestserver.h"
-#include "signature.h"
-#include "verifieddownload.h"
+#include "download/signature.h"
+#include "download/verifieddownload.h"
+#include "support/httptestserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "bindstatus.h"
-#include "httptestserver.h"
-#include "qtprinters.h"
-#include "testfiles.h"
-#include "yoltsdl.h"
+#include "download/bindstatus.h"
+#include "download/yoltsdl.h"
+#include "support/httptestserver.h"
+#include "support/qtprinters.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imagewizard.h"
+#include "imaging/imagewizard.h"
 #include "testpictures.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "picturecompleteness.h"
+#include "imaging/picturecompleteness.h"
 
 #include <cstring>
 

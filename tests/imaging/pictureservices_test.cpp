@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pictureservices.h"
-#include "testmedia.h"
+#include "imaging/pictureservices.h"
+#include "support/testmedia.h"
 #include "testpictures.h"
 
 using namespace Qt::StringLiterals;

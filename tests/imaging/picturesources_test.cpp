@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hostilefiles.h"
-#include "picturereader.h"
+#include "imaging/picturereader.h"
+#include "support/hostilefiles.h"
 #include "testpictures.h"
 
 using namespace Qt::StringLiterals;

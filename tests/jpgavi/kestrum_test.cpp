@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "framebudget.h"
-#include "framecomposer.h"
+#include "media/mediaprobes.h"
+#include "pipeline/run/framebudget.h"
+#include "pipeline/run/framecomposer.h"
+#include "pipeline/run/tmpfolder.h"
+#include "support/testmedia.h"
 #include "jpegseries.h"
-#include "mediaprobes.h"
-#include "testmedia.h"
-#include "tmpfolder.h"
 
 using namespace Qt::StringLiterals;
 

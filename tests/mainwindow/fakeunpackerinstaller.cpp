@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "installfolder.h"
-#include "keystore.h"
-#include "unpackerregistry.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/unpackerregistry.h"
 
 int main(int, char **argv)
 {

@@ -2,7 +2,7 @@
 // working folder (the install folder) and ends.
 #include <QFile>
 
-#include "shellstart.h"
+#include "platform/shellstart.h"
 
 int main(int argc, char **argv)
 {

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "support/scripteddialogs.h"
 #include "mainwindowfixture.h"
-#include "scripteddialogs.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "filelist.h"
+#include "mainwindow/filelist.h"
+#include "support/scripteddialogs.h"
 #include "mainwindowfixture.h"
-#include "scripteddialogs.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "dialogs.h"
-#include "drives.h"
-#include "fmovarin.h"
-#include "httptestserver.h"
-#include "installfolder.h"
-#include "outsidestarter.h"
-#include "updown.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/installfolder.h"
+#include "platform/outsidestarter.h"
+#include "mainwindow/fmovarin.h"
+#include "mainwindow/updown.h"
+#include "support/httptestserver.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

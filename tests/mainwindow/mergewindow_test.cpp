@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "fmovarinrun.h"
+#include "platform/settingsstore.h"
+#include "mainwindow/fmovarinrun.h"
+#include "support/testmedia.h"
 #include "mainwindowfixture.h"
-#include "settingsstore.h"
-#include "testmedia.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "qtdialogs.h"
+#include "platform/ui/qtdialogs.h"
 
 namespace {
 

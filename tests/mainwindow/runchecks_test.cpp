@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/settingsstore.h"
 #include "mainwindowfixture.h"
-#include "settingsstore.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "fmovarinrun.h"
-#include "mainwindowfixture.h"
-#include "mediaprobes.h"
+#include "platform/settingsstore.h"
+#include "media/mediaprobes.h"
+#include "mainwindow/fmovarinrun.h"
+#include "support/testmedia.h"
 #include "../pipeline/processwatch.h"
-#include "settingsstore.h"
-#include "testmedia.h"
+#include "mainwindowfixture.h"
 
 using namespace Qt::StringLiterals;
 

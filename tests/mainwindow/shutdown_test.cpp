@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/pump.h"
 #include "mainwindowfixture.h"
-#include "pump.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include "filelist.h"
+#include "platform/settingsstore.h"
+#include "mainwindow/filelist.h"
+#include "mainwindow/startuprules.h"
 #include "mainwindowfixture.h"
-#include "settingsstore.h"
-#include "startuprules.h"
 
 namespace {
 

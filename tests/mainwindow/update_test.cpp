@@ -7,13 +7,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "frmdnload.h"
-#include "keystore.h"
+#include "platform/keystore.h"
+#include "platform/pump.h"
+#include "platform/unpackerregistry.h"
+#include "download/ui/frmdnload.h"
+#include "support/testfiles.h"
+#include "support/updatetestsite.h"
 #include "mainwindowfixture.h"
-#include "pump.h"
-#include "testfiles.h"
-#include "unpackerregistry.h"
-#include "updatetestsite.h"
 
 namespace {
 

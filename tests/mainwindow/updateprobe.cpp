@@ -12,13 +12,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs.h"
-#include "fmovarin.h"
-#include "frmdnload.h"
-#include "installfolder.h"
-#include "outsidestarter.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/outsidestarter.h"
+#include "download/ui/frmdnload.h"
+#include "mainwindow/fmovarin.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
 
 namespace {
 

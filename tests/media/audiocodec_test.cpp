@@ -1,5 +1,5 @@
-#include "mediaprobes.h"
-#include "testmedia.h"
+#include "media/mediaprobes.h"
+#include "support/testmedia.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mediaprobes.h"
-#include "testmedia.h"
+#include "media/mediaprobes.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

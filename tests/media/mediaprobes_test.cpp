@@ -1,6 +1,6 @@
-#include "hostilefiles.h"
-#include "mediaprobes.h"
-#include "testmedia.h"
+#include "media/mediaprobes.h"
+#include "support/hostilefiles.h"
+#include "support/testmedia.h"
 
 #include <QFile>
 #include <QTemporaryDir>

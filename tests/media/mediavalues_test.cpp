@@ -1,5 +1,5 @@
-#include "mediavalues.h"
-#include "widestring.h"
+#include "media/mediavalues.h"
+#include "media/widestring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "audiocodecoption.h"
+#include "pipeline/encoder/audiocodecoption.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "concatlist.h"
+#include "pipeline/merge/concatlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testmedia.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

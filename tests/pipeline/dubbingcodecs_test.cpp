@@ -1,5 +1,5 @@
+#include "pipeline/run/videomaker.h"
 #include "runfixture.h"
-#include "videomaker.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pipeline/run/effectframes.h"
 #include "../imaging/testpictures.h"
-#include "effectframes.h"
 
 using namespace Qt::StringLiterals;
 using namespace testpictures;

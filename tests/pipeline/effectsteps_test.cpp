@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effectsteps.h"
+#include "pipeline/run/effectsteps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "encoderarguments.h"
+#include "pipeline/encoder/encoderarguments.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runoptions.h"
-#include "shellstart.h"
+#include "platform/shellstart.h"
+#include "pipeline/run/runoptions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "outputnames.h"
+#include "pipeline/encoder/outputnames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fileops.h"
-#include "testmedia.h"
+#include "platform/fileops.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

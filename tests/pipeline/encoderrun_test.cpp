@@ -1,4 +1,4 @@
-#include "encoderrun.h"
+#include "pipeline/encoder/encoderrun.h"
 
 #include <unistd.h>
 
@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "encoderarguments.h"
-#include "outputnames.h"
-#include "processes.h"
-#include "shellstart.h"
-#include "testmedia.h"
+#include "platform/processes.h"
+#include "platform/shellstart.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/encoder/outputnames.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
-#include "finishrun.h"
-#include "outsidestarter.h"
+#include "platform/dialogs.h"
+#include "platform/outsidestarter.h"
+#include "pipeline/run/finishrun.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
 #include "testrunhost.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framebudget.h"
+#include "pipeline/run/framebudget.h"
 
 using namespace Qt::StringLiterals;
 

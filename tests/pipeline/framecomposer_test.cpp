@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pipeline/run/framebudget.h"
+#include "pipeline/run/framecomposer.h"
 #include "../imaging/testpictures.h"
-#include "framebudget.h"
-#include "framecomposer.h"
 
 using namespace Qt::StringLiterals;
 

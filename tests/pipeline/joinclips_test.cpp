@@ -1,4 +1,4 @@
-#include "joinclips.h"
+#include "pipeline/merge/joinclips.h"
 
 #include <QFile>
 #include <QTemporaryDir>

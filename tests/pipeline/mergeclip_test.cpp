@@ -1,4 +1,4 @@
-#include "mergeclip.h"
+#include "pipeline/merge/mergeclip.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "encoderarguments.h"
-#include "encoderrun.h"
-#include "joinclips.h"
+#include "pipeline/encoder/encoderarguments.h"
+#include "pipeline/encoder/encoderrun.h"
+#include "pipeline/merge/joinclips.h"
+#include "pipeline/run/tmpfolder.h"
+#include "support/testmedia.h"
 #include "mergeframes.h"
-#include "testmedia.h"
-#include "tmpfolder.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "testmedia.h"
+#include "support/testmedia.h"
 
 // The colour at the middle of the frame that video shows at seconds, decoded by the encoder
 // into scratch; invalid when no frame comes out.

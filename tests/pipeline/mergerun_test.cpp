@@ -1,9 +1,9 @@
+#include "platform/processes.h"
+#include "platform/pump.h"
+#include "pipeline/run/rundriver.h"
+#include "pipeline/run/stopandclock.h"
 #include "mergeframes.h"
-#include "processes.h"
-#include "pump.h"
-#include "rundriver.h"
 #include "runfixture.h"
-#include "stopandclock.h"
 
 using namespace Qt::StringLiterals;
 

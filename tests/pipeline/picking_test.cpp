@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "picking.h"
+#include "pipeline/run/picking.h"
 
 using namespace Qt::StringLiterals;
 

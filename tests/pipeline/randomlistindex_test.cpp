@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "randomlistindex.h"
+#include "pipeline/run/randomlistindex.h"
 
 namespace {
 

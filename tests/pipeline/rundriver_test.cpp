@@ -2,12 +2,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "rundriver.h"
-#include "runfixture.h"
-#include "runtexts.h"
+#include "platform/settingsstore.h"
+#include "pipeline/run/rundriver.h"
+#include "pipeline/run/runtexts.h"
+#include "pipeline/run/stopandclock.h"
 #include "processwatch.h"
-#include "settingsstore.h"
-#include "stopandclock.h"
+#include "runfixture.h"
 
 using namespace Qt::StringLiterals;
 

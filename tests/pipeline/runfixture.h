@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
-#include "installfolder.h"
-#include "outsidestarter.h"
-#include "testmedia.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/outsidestarter.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
+#include "support/testmedia.h"
 #include "testrunhost.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
 
 // Texts in failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
-#include "stopandclock.h"
+#include "platform/dialogs.h"
+#include "pipeline/run/stopandclock.h"
+#include "support/scripteddialogs.h"
 #include "testrunhost.h"
-#include "scripteddialogs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,9 +6,9 @@
 
 #include <QStringList>
 
-#include "effectsteps.h"
-#include "pump.h"
-#include "runhost.h"
+#include "platform/pump.h"
+#include "pipeline/run/effectsteps.h"
+#include "pipeline/run/runhost.h"
 
 // A window stand-in for the run: plain values instead of controls. onPump runs inside every
 // pump, where the window would handle a click or a close.

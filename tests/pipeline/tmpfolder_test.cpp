@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tmpfolder.h"
+#include "pipeline/run/tmpfolder.h"
 
 using namespace Qt::StringLiterals;
 

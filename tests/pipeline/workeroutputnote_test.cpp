@@ -1,4 +1,4 @@
-#include "workeroutputnote.h"
+#include "pipeline/workers/workeroutputnote.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "jobpool.h"
+#include "platform/jobpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processcpu.h"
+#include "support/processcpu.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "keystore.h"
+#include "platform/keystore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "installfolder.h"
+#include "platform/installfolder.h"
 
 using namespace Qt::StringLiterals;
 

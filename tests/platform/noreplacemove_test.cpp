@@ -1,4 +1,4 @@
-#include "noreplacemove.h"
+#include "platform/noreplacemove.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "platform/processes.h"
 
 #include <algorithm>
 
@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pump.h"
-#include "shellstart.h"
+#include "platform/pump.h"
+#include "platform/shellstart.h"
 
 using namespace Qt::StringLiterals;
 

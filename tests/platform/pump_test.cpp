@@ -1,4 +1,4 @@
-#include "pump.h"
+#include "platform/pump.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processcpu.h"
+#include "support/processcpu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shellstart.h"
+#include "platform/shellstart.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pump.h"
+#include "platform/pump.h"
 
 using namespace Qt::StringLiterals;
 

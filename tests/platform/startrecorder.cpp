@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "shellstart.h"
+#include "platform/shellstart.h"
 
 using namespace Qt::StringLiterals;
 

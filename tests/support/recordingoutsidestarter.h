@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "outsidestarter.h"
+#include "platform/outsidestarter.h"
 
 // Records what would be started, one line each: "open <x>", "show <x>", "shutdown".
 class RecordingOutsideStarter : public OutsideStarter

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 // Records every request and gives the answers queued by a test, in order; when the queue is
 // empty it gives the request's default answer.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "httptestserver.h"
+#include "support/httptestserver.h"
 
 #include <QByteArray>
 #include <QString>

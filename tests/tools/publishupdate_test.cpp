@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "httptestserver.h"
-#include "signature.h"
+#include "platform/unpackerregistry.h"
+#include "download/signature.h"
+#include "download/verifieddownload.h"
+#include "support/httptestserver.h"
+#include "support/testmedia.h"
 #include "testarchive.h"
-#include "testmedia.h"
-#include "unpackerregistry.h"
-#include "verifieddownload.h"
 
 using namespace Qt::StringLiterals;
 

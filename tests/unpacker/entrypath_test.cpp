@@ -1,4 +1,4 @@
-#include "entrypath.h"
+#include "unpacker/entrypath.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "platform/unpackerregistry.h"
 #include "testarchive.h"
-#include "unpackerregistry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "installfolder.h"
-#include "keystore.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/unpackerregistry.h"
 #include "testarchive.h"
-#include "unpackerregistry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "testmedia.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

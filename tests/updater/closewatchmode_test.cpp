@@ -1,4 +1,4 @@
-#include "closewatchmode.h"
+#include "updater/closewatchmode.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settingsstore.h"
 #include "privatexserver.h"
-#include "settingsstore.h"
 
 using namespace Qt::StringLiterals;
 

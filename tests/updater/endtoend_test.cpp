@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include "clswindow.h"
-#include "keystore.h"
+#include "platform/keystore.h"
+#include "platform/unpackerregistry.h"
+#include "windowautomation/clswindow.h"
+#include "windowautomation/xconnection.h"
+#include "support/updatetestsite.h"
 #include "privatexserver.h"
 #include "testarchive.h"
-#include "unpackerregistry.h"
-#include "updatetestsite.h"
-#include "xconnection.h"
 
 using namespace Qt::StringLiterals;
 

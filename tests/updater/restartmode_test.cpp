@@ -1,4 +1,4 @@
-#include "restartmode.h"
+#include "updater/restartmode.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "installfolder.h"
-#include "processes.h"
+#include "platform/installfolder.h"
+#include "platform/processes.h"
 #include "testarchive.h"
 
 using namespace Qt::StringLiterals;

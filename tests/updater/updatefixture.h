@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
-#include "installfolder.h"
-#include "keystore.h"
-#include "outsidestarter.h"
+#include "platform/dialogs.h"
+#include "platform/installfolder.h"
+#include "platform/keystore.h"
+#include "platform/outsidestarter.h"
+#include "platform/unpackerregistry.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
 #include "testarchive.h"
-#include "unpackerregistry.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
 
 using namespace Qt::StringLiterals;
 

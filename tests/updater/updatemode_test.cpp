@@ -1,4 +1,4 @@
-#include "updatemode.h"
+#include "updater/updatemode.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "updatercommandline.h"
+#include "updater/updatercommandline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "windowautomation/scriptregexp.h"
 #include "privatexserver.h"
-#include "scriptregexp.h"
 #include "testwindows.h"
 
 using namespace Qt::StringLiterals;

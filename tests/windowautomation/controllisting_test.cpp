@@ -1,4 +1,4 @@
-#include "controllisting.h"
+#include "windowautomation/controllisting.h"
 
 #include <QDir>
 #include <QFile>

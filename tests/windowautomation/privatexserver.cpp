@@ -4,8 +4,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "xconnection.h"
-#include "xwindowfacts.h"
+#include "windowautomation/xconnection.h"
+#include "windowautomation/xwindowfacts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "waitabletimer.h"
+#include "windowautomation/waitabletimer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

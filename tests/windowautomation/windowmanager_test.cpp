@@ -1,10 +1,10 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
 #include <QList>
 
 #include <gtest/gtest.h>
 
-#include "controllisting.h"
+#include "windowautomation/controllisting.h"
 #include "privatexserver.h"
 #include "testwindows.h"
 

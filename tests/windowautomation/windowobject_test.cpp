@@ -1,4 +1,4 @@
-#include "clswindow.h"
+#include "windowautomation/clswindow.h"
 
 #include <csignal>
 
@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "windowautomation/windowchoice.h"
 #include "privatexserver.h"
 #include "testwindows.h"
-#include "windowchoice.h"
 
 using namespace Qt::StringLiterals;
 

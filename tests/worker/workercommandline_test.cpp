@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runoptions.h"
-#include "workercommandline.h"
+#include "pipeline/run/runoptions.h"
+#include "pipeline/workers/workercommandline.h"
 
 using namespace Qt::StringLiterals;
 

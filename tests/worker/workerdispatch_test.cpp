@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTimer>
 
+#include "platform/installfolder.h"
+#include "platform/processes.h"
+#include "platform/pump.h"
+#include "pipeline/workers/workerdispatch.h"
 #include "../pipeline/testrunhost.h"
-#include "installfolder.h"
-#include "processes.h"
-#include "pump.h"
-#include "workerdispatch.h"
 #include "workerfixture.h"
 
 using namespace Qt::StringLiterals;

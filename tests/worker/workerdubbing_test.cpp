@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "workerdispatch.h"
+#include "pipeline/workers/workerdispatch.h"
+#include "worker/workerloop.h"
+#include "worker/workersources.h"
 #include "workerfixture.h"
-#include "workerloop.h"
-#include "workersources.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "processes.h"
-#include "runoptions.h"
-#include "testmedia.h"
-#include "workercommandline.h"
+#include "platform/processes.h"
+#include "pipeline/run/runoptions.h"
+#include "pipeline/workers/workercommandline.h"
+#include "support/testmedia.h"
 
 // Folders of a worker run in a temporary folder, with tiny media made by the real encoder:
 // two pictures, one required picture and two one-second audio files; the black canvas at the

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "workerdispatch.h"
+#include "pipeline/workers/workerdispatch.h"
+#include "worker/workerloop.h"
+#include "worker/workersources.h"
 #include "workerfixture.h"
-#include "workerloop.h"
-#include "workersources.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include "pump.h"
+#include "platform/pump.h"
 
-#include "workerdispatch.h"
+#include "pipeline/workers/workerdispatch.h"
 #include "workerfixture.h"
 
 using namespace Qt::StringLiterals;

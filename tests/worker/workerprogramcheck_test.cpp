@@ -8,14 +8,14 @@
 
 #include <optional>
 
-#include "dialogs.h"
-#include "httptestserver.h"
-#include "outsidestarter.h"
-#include "updatetestsite.h"
-#include "verifieddownload.h"
-#include "workerprogramcheck.h"
-#include "scripteddialogs.h"
-#include "recordingoutsidestarter.h"
+#include "platform/dialogs.h"
+#include "platform/outsidestarter.h"
+#include "pipeline/workers/workerprogramcheck.h"
+#include "download/verifieddownload.h"
+#include "support/httptestserver.h"
+#include "support/recordingoutsidestarter.h"
+#include "support/scripteddialogs.h"
+#include "support/updatetestsite.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "outputnames.h"
-#include "testmedia.h"
-#include "workercommandline.h"
-#include "workersources.h"
-#include "workervideo.h"
+#include "pipeline/encoder/outputnames.h"
+#include "pipeline/workers/workercommandline.h"
+#include "worker/workersources.h"
+#include "worker/workervideo.h"
+#include "support/testmedia.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #include "downloadwithprogress.h"
 
-#include "frmdnload.h"
-#include "programend.h"
-#include "pump.h"
+#include "platform/programend.h"
+#include "platform/pump.h"
+#include "download/ui/frmdnload.h"
 
 #include <QFile>
 

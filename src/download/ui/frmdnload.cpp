@@ -1,7 +1,7 @@
 #include "frmdnload.h"
 
-#include "dialogs.h"
-#include "pump.h"
+#include "platform/dialogs.h"
+#include "platform/pump.h"
 
 #include <QCloseEvent>
 #include <QLabel>

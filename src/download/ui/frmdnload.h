@@ -1,6 +1,6 @@
 #pragma once
 
-#include "yoltsdl.h"
+#include "download/yoltsdl.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 // The dialog interface for users: QMessageBox, QFileDialog and the application's beep.
 class QtDialogs : public Dialogs

@@ -1,10 +1,10 @@
 // downloadcancelprobe <url> <target> <percent>
 // Downloads url into target with the progress window and, once the bar reaches percent, presses
 // Cancel and confirms. Prints "returned <result>" when the download returns instead.
-#include "dialogs.h"
-#include "downloadwithprogress.h"
-#include "frmdnload.h"
-#include "scripteddialogs.h"
+#include "platform/dialogs.h"
+#include "download/ui/downloadwithprogress.h"
+#include "download/ui/frmdnload.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "dialogs.h"
-#include "downloadwithprogress.h"
-#include "frmdnload.h"
-#include "httptestserver.h"
-#include "qtprinters.h"
-#include "testfiles.h"
-#include "scripteddialogs.h"
+#include "platform/dialogs.h"
+#include "download/ui/downloadwithprogress.h"
+#include "download/ui/frmdnload.h"
+#include "support/httptestserver.h"
+#include "support/qtprinters.h"
+#include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QApplication>
 #include <QDir>

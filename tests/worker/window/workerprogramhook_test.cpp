@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "mainwindow/workerprogramhook.h"
 #include "../../mainwindow/mainwindowfixture.h"
-#include "workerprogramhook.h"
 
 using namespace Qt::StringLiterals;
 

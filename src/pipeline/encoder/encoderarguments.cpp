@@ -1,0 +1,262 @@
+#include "encoderarguments.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include "pipeline/run/runoptions.h"
+#include "pipeline/sharednames.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Replaces every "{NAME}" of text by its value in one pass, so that a value that happens to
+// hold "{...}" is never replaced again.
+QString fill(const QString &text, const QHash<QString, QString> &values)
+{
+    QString out;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
+        if (close < 0) {
+            out += text.mid(at);
+            break;
+        }
+        out += text.mid(at, open - at);
+        out += values.value(text.mid(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+// The temporary folder joined as "TmpRoot" + "/" + "MvrTmp" (the design's {T}).
+QString joinedTmpFolder(const QString &tmpRoot)
+{
+    return tmpRoot + u'/' + TMP_FOLDER_NAME;
+}
+
+QString framesInput(const QString &tmpRoot, const QString &framePattern)
+{
+    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + framePattern + u".jpg"_s);
+}
+
+QString workerFramesInput(const QString &tmpRoot, int worker)
+{
+    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + QString::number(worker)
+                          + u"/%06d.jpg"_s);
+}
+
+// The strings that come plain and with Compress on, one row each.
+enum class TemplateRow { Video, Mute, Clip };
+struct TemplatePair
+{
+    QString plain;
+    QString compressed;
+};
+const TemplatePair TEMPLATES[] = {
+    // Video: frames and audio at 25 frames per second, with the given audio codec option.
+    { u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} {OUT}"_s,
+      u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec {ACODEC} "
+      u"-preset placebo  -crf:v 16 {OUT}"_s },
+    // Mute: frames only.
+    { u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy {OUT}"_s,
+      u"-f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r 25 -acodec copy "
+      u"-preset placebo  -crf:v 16 {OUT}"_s },
+    // Clip: frames over the silent track at the main video's rate and bit rate.
+    { u"-i {A} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} -b:v {KBPS}k  -ar 44100 -ac 2 "
+      u"-ab 192k  {CLIP}"_s,
+      u"-i {A}  -f image2 -i {FRAMES} -y -q:v 0 -q:a 0 -r {FPS} -b:v {KBPS}k -ar 44100 -ac 2 "
+      u"-ab 192k   -preset placebo  -crf:v 16 {CLIP}"_s },
+};
+
+const QString &templateOf(TemplateRow row, bool compress)
+{
+    const TemplatePair &pair = TEMPLATES[static_cast<int>(row)];
+    return compress ? pair.compressed : pair.plain;
+}
+
+QString videoFromTemplate(const QString &text,
+                          const QString &audioPath,
+                          const QString &framesArgument,
+                          const QString &outputPath,
+                          const QString &audioCodec)
+{
+    return fill(text,
+                { { u"A"_s, quotedArgument(audioPath) },
+                  { u"FRAMES"_s, framesArgument },
+                  { u"ACODEC"_s, audioCodec },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+} // namespace
+
+QString tmpFolderPath(const QString &tmpRoot)
+{
+    return tmpRoot + TMP_FOLDER_NAME;
+}
+
+QString quotedArgument(const QString &value)
+{
+    QString out = u"\""_s;
+    qsizetype backslashes = 0;
+    for (const QChar c : value) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped; elsewhere they are
+        // literal.
+        if (c == u'"')
+            out += QString(backslashes * 2 + 1, u'\\');
+        else
+            out += QString(backslashes, u'\\');
+        out += c;
+        backslashes = 0;
+    }
+    out += QString(backslashes * 2, u'\\');
+    out += u'"';
+    return out;
+}
+
+int framesInSequence(const QString &tmpRoot, const QString &framePattern)
+{
+    const int digits = framePattern == u"%07d"_s ? 7 : 6;
+    const QString folder = tmpFolderPath(tmpRoot) + u'/';
+    int frames = 0;
+    while (QFileInfo::exists(folder + u"%1.jpg"_s.arg(frames + 1, digits, 10, QChar(u'0'))))
+        ++frames;
+    return frames;
+}
+
+QString chooseFramePattern(const QString &tmpRoot)
+{
+    return QFileInfo::exists(tmpFolderPath(tmpRoot) + u"/0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;
+}
+
+QString videoArguments(bool compress,
+                       const QString &tmpRoot,
+                       const QString &audioPath,
+                       const QString &framePattern,
+                       const QString &outputPath,
+                       const QString &audioCodec)
+{
+    return videoFromTemplate(templateOf(TemplateRow::Video, compress),
+                             audioPath,
+                             framesInput(tmpRoot, framePattern),
+                             outputPath,
+                             audioCodec);
+}
+
+QString muteVideoArguments(bool compress,
+                           const QString &tmpRoot,
+                           const QString &framePattern,
+                           const QString &outputPath)
+{
+    return fill(templateOf(TemplateRow::Mute, compress),
+                { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+QString
+mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate)
+{
+    return fill(u"-i {MAIN} -y -q:v 0 -r {FPS}  -f image2 {FRAMES}"_s,
+                { { u"MAIN"_s, quotedArgument(mainVideoPath) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"FRAMES"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/M%08d.jpg"_s) } });
+}
+
+QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath)
+{
+    return fill(u"-i {MAIN} -y -q:a 0 -acodec copy {AUDIO}"_s,
+                { { u"MAIN"_s, quotedArgument(mainVideoPath) },
+                  { u"AUDIO"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/Main.mp3"_s) } });
+}
+
+QString clipArguments(bool compress,
+                      const QString &tmpRoot,
+                      const QString &audioPath,
+                      const QString &framePattern,
+                      int frameRate,
+                      int bitRate,
+                      const QString &clipPath)
+{
+    return fill(templateOf(TemplateRow::Clip, compress),
+                { { u"A"_s, quotedArgument(audioPath) },
+                  { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"KBPS"_s, QString::number(bitRate) },
+                  { u"CLIP"_s, quotedArgument(clipPath) } });
+}
+
+QString mainVideoReencodeArguments(const QString &tmpRoot,
+                                   int frameRate,
+                                   int bitRate,
+                                   const QString &outputType)
+{
+    const QString folder = joinedTmpFolder(tmpRoot) + u'/';
+    // The frames were extracted at the main video's rate; read at the image reader's default of
+    // 25 they would stretch or squeeze the video against its sound.
+    return fill(u"-i {AUDIO} -framerate {FPS} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} "
+                u"-b:v {KBPS}k  "
+                u"-ar 44100 -ac 2 -ab 192k {OUT}"_s,
+                { { u"AUDIO"_s, quotedArgument(folder + u"Main.mp3"_s) },
+                  { u"FRAMES"_s, quotedArgument(folder + u"M%08d.jpg"_s) },
+                  { u"FPS"_s, QString::number(frameRate) },
+                  { u"KBPS"_s, QString::number(bitRate) },
+                  { u"OUT"_s, quotedArgument(folder + u"Main."_s + outputType) } });
+}
+
+QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsText)
+{
+    return fill(u"-ss 0 -t {TTIME} -i {SOURCE} -y -vol 1 -q:a 0  -ar 44100 -ac 2 -ab 192k "
+                u"{TRACK}"_s,
+                { { u"TTIME"_s, clipSecondsText },
+                  { u"SOURCE"_s, quotedArgument(dataDir + u"/Audo.mp3"_s) },
+                  { u"TRACK"_s, quotedArgument(dataDir + u"/Audio.mp3"_s) } });
+}
+
+QString joinArguments(const QString &tmpRoot, const QString &outputPath)
+{
+    return fill(u" -f concat -i {LIST} -y -q:v 0 -q:a 0 -acodec copy  -vcodec copy {OUT}"_s,
+                { { u"LIST"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/List.txt"_s) },
+                  { u"OUT"_s, quotedArgument(outputPath) } });
+}
+
+QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath)
+{
+    return u"-safe 0 "_s + joinArguments(tmpRoot, outputPath);
+}
+
+QString workerVideoArguments(bool compress,
+                             const QString &tmpRoot,
+                             int worker,
+                             const QString &audioPath,
+                             const QString &outputPath,
+                             const QString &audioCodec)
+{
+    return videoFromTemplate(templateOf(TemplateRow::Video, compress),
+                             audioPath,
+                             workerFramesInput(tmpRoot, worker),
+                             outputPath,
+                             audioCodec);
+}
+
+QString makeOneVideoArguments(const RunOptions &options,
+                              const QString &tmpRoot,
+                              const QString &audioPath,
+                              const QString &framePattern,
+                              const QString &outputPath,
+                              int frameRate,
+                              int bitRate,
+                              const QString &audioCodec)
+{
+    if (options.merge)
+        return clipArguments(
+            options.compress, tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
+    if (options.mute)
+        return muteVideoArguments(options.compress, tmpRoot, framePattern, outputPath);
+    return videoArguments(
+        options.compress, tmpRoot, audioPath, framePattern, outputPath, audioCodec);
+}

@@ -1,0 +1,131 @@
+#include "outputnames.h"
+
+#include <iterator>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "platform/noreplacemove.h"
+#include "media/mediaprobes.h"
+#include "pipeline/encoder/encoderarguments.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many taken names a publication passes over before it gives up on the folder.
+constexpr int MAX_ATTEMPTS = 1000000;
+// How many random temporary names are tried before the folder counts as unable to take one.
+constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
+constexpr int TEMPORARY_LETTERS = 6;
+const QString TEMPORARY_PREFIX = u".movarin-"_s;
+
+bool nameIsTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString randomLetters()
+{
+    static constexpr char16_t LETTERS[]
+        = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString letters;
+    for (int i = 0; i < TEMPORARY_LETTERS; ++i)
+        letters += QChar(LETTERS[QRandomGenerator::global()->bounded(int(std::size(LETTERS)) - 1)]);
+    return letters;
+}
+
+} // namespace
+
+QString mergeClipPath(const QString &tmpRoot, const QString &outputType)
+{
+    return tmpFolderPath(tmpRoot) + u"/Tmp."_s + outputType;
+}
+
+QString tailClipPath(const QString &tmpRoot, const QString &outputType)
+{
+    return tmpFolderPath(tmpRoot) + u"/Tmp2."_s + outputType;
+}
+
+QString countedOutputName(int videosMade, int attempt, const QString &outputType)
+{
+    const qint64 number = qint64(videosMade) + attempt;
+    return u"%1."_s.arg(number, 6, 10, QChar(u'0')) + outputType;
+}
+
+QString audioOutputName(const QString &audioBaseName, int attempt, const QString &outputType)
+{
+    const QString suffix = attempt == 0 ? QString() : u'_' + QString::number(attempt);
+    return audioBaseName + suffix + u'.' + outputType;
+}
+
+Result<QString> createTemporaryOutput(const QString &outputDir, const QString &outputType)
+{
+    for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+        const QString path = outputDir + TEMPORARY_PREFIX + randomLetters() + u'.' + outputType;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!nameIsTaken(path))
+            return Error { ErrorKind::IoFailed,
+                           u"cannot create %1: %2"_s.arg(path, file.errorString()) };
+    }
+    return Error { ErrorKind::IoFailed, u"no free temporary name in %1"_s.arg(outputDir) };
+}
+
+Result<QString>
+publishOutput(const QString &temporaryPath, int videosMade, const QString &audioBaseName)
+{
+    const QFileInfo temporary(temporaryPath);
+    const QString outputDir = temporary.path() + u'/';
+    const QString outputType = temporary.suffix();
+    for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+        const QString path = outputDir
+            + (audioBaseName.isEmpty() ? countedOutputName(videosMade, attempt, outputType)
+                                       : audioOutputName(audioBaseName, attempt, outputType));
+        // Never replaces: a name taken meanwhile, even by a dangling link, counts as taken.
+        const PlaceResult placed = placeWithoutReplacing(temporaryPath, path);
+        if (placed == PlaceResult::Placed)
+            return path;
+        if (placed != PlaceResult::Taken)
+            return Error { ErrorKind::IoFailed,
+                           u"cannot publish %1 as %2"_s.arg(temporaryPath, path) };
+    }
+    return Error { ErrorKind::IoFailed, u"no free output name in %1"_s.arg(outputDir) };
+}
+
+void discardTemporaryOutput(const QString &temporaryPath)
+{
+    QFile::remove(temporaryPath);
+}
+
+CheckedOutput publishCheckedOutput(const QString &temporaryPath,
+                                   const PlannedVideo &planned,
+                                   const std::function<Result<QString>(const QString &)> &publish)
+{
+    if (!isReadableVideo(temporaryPath, planned)) {
+        discardTemporaryOutput(temporaryPath);
+        return { CheckedOutput::NotAVideo, {} };
+    }
+    const Result<QString> published = publish(temporaryPath);
+    if (!published) {
+        discardTemporaryOutput(temporaryPath);
+        return { CheckedOutput::NotPublished, {} };
+    }
+    return { CheckedOutput::Published, *published };
+}
+
+void removeStaleTemporaryOutputs(const QString &outputDir)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList files = QDir(outputDir).entryInfoList(
+        { TEMPORARY_PREFIX + u'*' }, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QFileInfo &file : files) {
+        if (!file.isSymLink() && file.lastModified().toUTC() < dayAgo)
+            (void)QFile::remove(file.filePath());
+    }
+}
