@@ -40,7 +40,7 @@ double processCpuSeconds()
 struct Setup
 {
     QTemporaryDir dir;
-    QString tmpRoot;
+    QString tmpFolder;
     QString audio;
     QString outputDir;
     EncoderLocation encoder;
@@ -48,11 +48,11 @@ struct Setup
 
     Setup()
     {
-        tmpRoot = dir.path() + u"/根 目录/"_s;
+        tmpFolder = dir.path() + u"/根 目录/MvrTmp/"_s;
         audio = dir.filePath(u"配 音.mp3"_s);
         outputDir = dir.filePath(u"输出"_s) + u'/';
         encoder = { u"Quorvel%1.exe"_s.arg(::getpid()), dir.path() + u'/' };
-        ok = QDir().mkpath(tmpFolderPath(tmpRoot)) && QDir().mkpath(outputDir)
+        ok = QDir().mkpath(tmpFolder) && QDir().mkpath(outputDir)
             && QFile::link(testmedia::encoderPath(), encoder.dir + encoder.exe)
             && testmedia::makeAudio(audio, SECONDS)
             && testmedia::runEncoder({ u"-f"_s,
@@ -63,13 +63,13 @@ struct Setup
                                        QString::number(FRAMES),
                                        u"-q:v"_s,
                                        u"3"_s,
-                                       tmpFolderPath(tmpRoot) + u"/%06d.jpg"_s },
+                                       tmpFolder + u"%06d.jpg"_s },
                                      300000);
     }
 
     QString arguments(const QString &out) const
     {
-        return videoArguments(false, tmpRoot, audio, u"%06d"_s, out);
+        return videoArguments(false, tmpFolder, audio, u"%06d"_s, out);
     }
 };
 

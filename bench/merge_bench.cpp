@@ -129,9 +129,16 @@ void mergedVideo(benchmark::State &state)
     }
     const EncoderLocation encoder { s.environment.encoderExe, s.environment.encoderDir };
     ZoomRect zoomRect;
+    const std::optional<DirectoryHandle> held
+        = openTmpFolder(s.environment.tmpRoot, TMP_FOLDER_NAME);
+    if (!held) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString tmpFolder = held->path();
     for (auto _ : state) {
-        const QString tmpFolder = renewTmpFolder(s.environment.tmpRoot, TMP_FOLDER_NAME);
-        MergeClip clip(s.options, s.environment);
+        held->removeContents();
+        MergeClip clip(s.options, s.environment, tmpFolder);
         int made = 0;
         const bool ok = clip.chooseMainVideo(s.mainVideo)
             && (clip.startExtraction(encoder), composeClip(s, tmpFolder, zoomRect))
@@ -167,12 +174,13 @@ void encoderAloneReencodesMainVideo(benchmark::State &state)
 void encoderRunsOfMergedVideo(benchmark::State &state)
 {
     Setup &s = setup();
-    const QString &tmpRoot = s.environment.tmpRoot;
     ZoomRect zoomRect;
-    const QString tmpFolder = renewTmpFolder(tmpRoot, TMP_FOLDER_NAME);
-    const QString clip = mergeClipPath(tmpRoot, u"mp4"_s);
+    const std::optional<DirectoryHandle> held
+        = openTmpFolder(s.environment.tmpRoot, TMP_FOLDER_NAME);
+    const QString tmpFolder = held && held->removeContents() ? held->path() : QString();
+    const QString clip = mergeClipPath(tmpFolder, u"mp4"_s);
     const QString main = tmpFolder + u"Main.mp4"_s;
-    if (!composeClip(s, tmpFolder, zoomRect)
+    if (tmpFolder.isEmpty() || !composeClip(s, tmpFolder, zoomRect)
         || !writeConcatList(tmpFolder + u"List.txt"_s, { clip, main })) {
         state.SkipWithError("cannot compose the clip");
         return;
@@ -181,10 +189,10 @@ void encoderRunsOfMergedVideo(benchmark::State &state)
     const QString mainSound = u"-i "_s + quotedArgument(s.mainVideo)
         + u" -y -vn -q:a 0 -acodec libmp3lame "_s + quotedArgument(tmpFolder + u"Main.mp3"_s);
     for (auto _ : state) {
-        const bool ok = s.run({ mainVideoFramesArguments(tmpRoot, s.mainVideo, RATE), mainSound })
-            && s.run({ clipArguments(false, tmpRoot, audio, u"%06d"_s, RATE, s.bitRate, clip),
-                       mainVideoReencodeArguments(tmpRoot, RATE, s.bitRate, u"mp4"_s) })
-            && s.run({ unsafeJoinArguments(tmpRoot, s.options.outputDir + u"joined.mp4"_s) });
+        const bool ok = s.run({ mainVideoFramesArguments(tmpFolder, s.mainVideo, RATE), mainSound })
+            && s.run({ clipArguments(false, tmpFolder, audio, u"%06d"_s, RATE, s.bitRate, clip),
+                       mainVideoReencodeArguments(tmpFolder, RATE, s.bitRate, u"mp4"_s) })
+            && s.run({ unsafeJoinArguments(tmpFolder, s.options.outputDir + u"joined.mp4"_s) });
         if (!ok)
             state.SkipWithError("an encoder run failed");
         state.PauseTiming();

@@ -149,11 +149,17 @@ void makeOneVideo(benchmark::State &state)
     s.host.options.effect = static_cast<int>(state.range(0));
     const RunOptions &o = s.host.options;
     double frameSeconds = 0;
+    const std::optional<DirectoryHandle> tmpFolder
+        = openTmpFolder(s.host.environment.tmpRoot, TMP_FOLDER_NAME);
     for (auto _ : state) {
         s.host.clock.start();
-        const VideoRequest request {
-            o.outputDir, TMP_FOLDER_NAME, 0, o.frameSize().value_or(QSize()), 3, o.outputType, 1
-        };
+        const VideoRequest request { o.outputDir,
+                                     tmpFolder ? &*tmpFolder : nullptr,
+                                     0,
+                                     o.frameSize().value_or(QSize()),
+                                     3,
+                                     o.outputType,
+                                     1 };
         if (MakeOneVideo(s.host, request, [] { return false; }) != VideoOutcome::Made)
             state.SkipWithError("no video was made");
         frameSeconds += s.host.framesDone;
@@ -175,8 +181,11 @@ void encoderAlone(benchmark::State &state)
     }
     const RunEnvironment &e = s.host.environment;
     const QString out = s.host.options.outputDir + u"alone.mp4"_s;
-    const QString arguments
-        = videoArguments(false, e.tmpRoot, s.audio, chooseFramePattern(e.tmpRoot), out);
+    const QString arguments = videoArguments(false,
+                                             e.tmpRoot + TMP_FOLDER_NAME + u'/',
+                                             s.audio,
+                                             chooseFramePattern(e.tmpRoot + TMP_FOLDER_NAME + u'/'),
+                                             out);
     for (auto _ : state) {
         QProcess encoder;
         encoder.setWorkingDirectory(e.encoderDir);

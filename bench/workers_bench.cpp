@@ -125,9 +125,11 @@ void mainProgramAlone(benchmark::State &state)
         host.environment = s.environment;
         QElapsedTimer clock;
         clock.start();
+        const std::optional<DirectoryHandle> tmpFolder
+            = openTmpFolder(s.environment.tmpRoot, TMP_FOLDER_NAME);
         for (int pass = 1; pass <= VIDEOS; ++pass) {
             const VideoRequest request { s.options.outputDir,
-                                         TMP_FOLDER_NAME,
+                                         tmpFolder ? &*tmpFolder : nullptr,
                                          s.options.requiredPosition,
                                          s.options.frameSize().value_or(QSize()),
                                          s.options.picturesPerVideo,

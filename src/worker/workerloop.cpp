@@ -4,6 +4,7 @@
 
 #include "platform/pump.h"
 #include "pipeline/run/runoptions.h"
+#include "pipeline/run/tmpfolder.h"
 #include "pipeline/sharednames.h"
 #include "pipeline/workers/workercommandline.h"
 #include "worker/workervideo.h"
@@ -20,9 +21,13 @@ Result<WorkerLoopOutcome> RunWorkerLoop(const WorkerCommandLine &line,
     if (!frameSize)
         return Error { ErrorKind::InvalidInput,
                        u"size is not width x height: %1"_s.arg(line.outputSize) };
+    // Opened once for the whole run, and removed when the run ends.
+    const std::optional<WorkerTmpFolder> tmpFolder
+        = WorkerTmpFolder::open(line.tmpRoot, TMP_FOLDER_NAME, QString::number(line.workerNo));
     for (;;) {
         const WorkerVideoRequest request { .outputDir = line.outputDir,
-                                           .tmpFolderName = TMP_FOLDER_NAME,
+                                           .frameFolder
+                                           = tmpFolder ? &tmpFolder->folder() : nullptr,
                                            .requiredPosition = line.requiredSlot(),
                                            .frameSize = *frameSize,
                                            .picturesPerVideo = line.pictureCount(),

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include "platform/directoryhandle.h"
 #include "platform/fileops.h"
 #include "platform/processes.h"
 #include "platform/pump.h"
@@ -16,7 +17,6 @@
 #include "pipeline/encoder/encoderrun.h"
 #include "pipeline/encoder/outputnames.h"
 #include "pipeline/run/framebudget.h"
-#include "pipeline/run/tmpfolder.h"
 #include "pipeline/sharednames.h"
 #include "pipeline/workers/workercommandline.h"
 #include "pipeline/workers/workeroutputnote.h"
@@ -52,7 +52,6 @@ FrameComposer::Replace replacement(const QStringList &row,
 // has ended and publishes the checked video.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
-            int worker,
             const QString &audioPath,
             const QString &temporaryPath,
             const QString &audioBaseName,
@@ -60,7 +59,7 @@ void encode(const WorkerFiles &files,
 {
     const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
     const QString arguments = workerVideoArguments(
-        line.compress, line.tmpRoot, worker, audioPath, temporaryPath, audioCodec);
+        line.compress, files.frameFolder, audioPath, temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     // The encoder copy's name, and those that begin with it: the worker's own encoder alone.
     const QString encoderName = QFileInfo(files.encoder).fileName();
@@ -77,7 +76,7 @@ void encode(const WorkerFiles &files,
 WorkerFiles workerFiles(const WorkerCommandLine &line, const WorkerVideoRequest &request)
 {
     const QString worker = QString::number(request.worker);
-    return { line.tmpRoot + u'/' + request.tmpFolderName + u'/' + worker + u'/',
+    return { request.frameFolder ? request.frameFolder->path() : QString(),
              line.dataDir,
              u"Tmp"_s + worker + u".jpg"_s,
              line.dataDir + workerEncoderName(request.worker) };
@@ -185,12 +184,9 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const FrameBudget budget = frameBudget(duration, request.picturesPerVideo + 1);
 
     const WorkerFiles files = workerFiles(line, request);
-    // Deleted and written only as the worker's own subfolder of a real "MvrTmp": through a link
-    // the deletion would reach a folder of the user's.
-    const bool ownFolder = !renewWorkerTmpFolder(line.tmpRoot,
-                                                 request.tmpFolderName,
-                                                 QString::number(request.worker))
-                                .isEmpty();
+    // Emptied and written only through the handle of the worker's own subfolder: whatever is
+    // put under its name meanwhile is never touched.
+    const bool ownFolder = request.frameFolder && request.frameFolder->removeContents();
     const int requiredIndex
         = workerRequiredIndex(request.requiredPosition, request.picturesPerVideo);
     const int lastFrame = ownFolder
@@ -206,7 +202,6 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
             noteWorkerOutput(line.dataDir, request.worker, *temporary);
             encode(files,
                    line,
-                   request.worker,
                    audioPath,
                    *temporary,
                    audioBaseName,
@@ -214,6 +209,5 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
             clearWorkerOutputNote(line.dataDir, request.worker);
         }
     }
-    removeWorkerTmpFolder(line.tmpRoot, request.tmpFolderName, QString::number(request.worker));
     return {};
 }

@@ -9,6 +9,7 @@
 #include "pipeline/run/framecomposer.h"
 #include "pipeline/run/randomlistindex.h"
 
+class DirectoryHandle;
 struct WorkerCommandLine;
 struct WorkerSources;
 
@@ -16,7 +17,9 @@ struct WorkerSources;
 struct WorkerVideoRequest
 {
     QString outputDir; // ends with "/"
-    QString tmpFolderName; // "MvrTmp"
+    // The worker's own subfolder of "MvrTmp", held for its run (tmpfolder.h); nullptr when it
+    // cannot be used.
+    const DirectoryHandle *frameFolder = nullptr;
     int requiredPosition = 0;
     QSize frameSize;
     int picturesPerVideo = 3;
@@ -27,7 +30,7 @@ struct WorkerVideoRequest
 // The files of worker k: its frames' subfolder, scratch picture and encoder copy.
 struct WorkerFiles
 {
-    QString frameFolder; // TmpRoot "/" MvrTmp "/" k "/"
+    QString frameFolder; // the held subfolder's path, ending with "/"; empty without one
     QString dataDir; // holds "BlackCanvas.jpg", the scratch picture and the encoder copy
     QString scratchName; // "Tmp" k ".jpg"
     QString encoder; // DataDir "Quorvel" k ".exe"

@@ -180,8 +180,9 @@ TEST_F(KestrumTest, TheMainProgramsFrameFolderRoundTrips)
 
     for (const int effect : { 0, 1 }) {
         SCOPED_TRACE(effect);
-        const QString tmpFolder = renewTmpFolder(tmpRoot, TMP_FOLDER_NAME);
-        ASSERT_FALSE(tmpFolder.isEmpty());
+        const std::optional<DirectoryHandle> held = openTmpFolder(tmpRoot, TMP_FOLDER_NAME);
+        ASSERT_TRUE(held && held->removeContents());
+        const QString tmpFolder = held->path();
         plan.slotCount = 3;
         plan.totalFrames = 40;
         plan.framesPerSlot = 13;

@@ -27,8 +27,8 @@ TEST(OutputNames, PatternsOfTheCountAndTheAudioName)
     EXPECT_EQ(audioOutputName(u"song"_s, 0, u"mp4"_s), u"song.mp4"_s);
     EXPECT_EQ(audioOutputName(u"song"_s, 1, u"mp4"_s), u"song_1.mp4"_s);
     EXPECT_EQ(audioOutputName(u"配 音 \"甲\""_s, 12, u"flv"_s), u"配 音 \"甲\"_12.flv"_s);
-    EXPECT_EQ(mergeClipPath(u"/mnt/"_s, u"mp4"_s), u"/mnt/MvrTmp/Tmp.mp4"_s);
-    EXPECT_EQ(tailClipPath(u"/mnt/"_s, u"avi"_s), u"/mnt/MvrTmp/Tmp2.avi"_s);
+    EXPECT_EQ(mergeClipPath(u"/mnt/MvrTmp/"_s, u"mp4"_s), u"/mnt/MvrTmp/Tmp.mp4"_s);
+    EXPECT_EQ(tailClipPath(u"/mnt/MvrTmp/"_s, u"avi"_s), u"/mnt/MvrTmp/Tmp2.avi"_s);
 }
 
 class Publication : public ::testing::Test

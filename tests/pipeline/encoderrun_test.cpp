@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_tmpRoot = m_dir.filePath(u"根 目录 \"临时\""_s) + u'/';
+        m_tmpFolder = m_dir.filePath(u"根 目录 \"临时\"/MvrTmp/"_s);
         m_outputDir = m_dir.filePath(u"输出 \"视频\""_s) + u'/';
         m_audio = m_dir.filePath(u"配 音 \"甲\".mp3"_s);
         ASSERT_TRUE(QDir().mkpath(m_outputDir));
@@ -137,7 +137,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_tmpRoot;
+    QString m_tmpFolder;
     QString m_outputDir;
     QString m_audio;
     QStringList m_texts;
@@ -145,10 +145,10 @@ protected:
 
 TEST_F(EncoderRun, OrdinaryVideoFromFramesAndAudio)
 {
-    makeFrames(tmpFolderPath(m_tmpRoot));
+    makeFrames(m_tmpFolder);
     const QString out = temporaryOutput();
     runAndWait(installedEncoder(),
-               videoArguments(false, m_tmpRoot, m_audio, chooseFramePattern(m_tmpRoot), out),
+               videoArguments(false, m_tmpFolder, m_audio, chooseFramePattern(m_tmpFolder), out),
                out);
     // The hidden name's type alone tells the encoder the container.
     const Result<QString> published = publishOutput(out, 0, {});
@@ -160,19 +160,20 @@ TEST_F(EncoderRun, OrdinaryVideoFromFramesAndAudio)
 
 TEST_F(EncoderRun, MuteVideoFromFramesAlone)
 {
-    makeFrames(tmpFolderPath(m_tmpRoot));
+    makeFrames(m_tmpFolder);
     const QString out = temporaryOutput();
     runAndWait(installedEncoder(),
-               muteVideoArguments(false, m_tmpRoot, chooseFramePattern(m_tmpRoot), out),
+               muteVideoArguments(false, m_tmpFolder, chooseFramePattern(m_tmpFolder), out),
                out);
     expectVideo(out, 0);
 }
 
 TEST_F(EncoderRun, WorkerVideoFromItsOwnFrameFolder)
 {
-    makeFrames(tmpFolderPath(m_tmpRoot) + u"/7"_s);
+    makeFrames(m_tmpFolder + u"7/"_s);
     const QString out = temporaryOutput();
-    runAndWait(installedEncoder(), workerVideoArguments(false, m_tmpRoot, 7, m_audio, out), out);
+    runAndWait(
+        installedEncoder(), workerVideoArguments(false, m_tmpFolder + u"7/"_s, m_audio, out), out);
     expectVideo(out, 1);
     for (const QString &text : std::as_const(m_texts))
         EXPECT_TRUE(text.startsWith(u"状态：视频制作中..."_s)
@@ -182,14 +183,14 @@ TEST_F(EncoderRun, WorkerVideoFromItsOwnFrameFolder)
 
 TEST_F(EncoderRun, FailedStartFallsBackToTheSixtyFourBitNameInTheSameFolder)
 {
-    makeFrames(tmpFolderPath(m_tmpRoot));
+    makeFrames(m_tmpFolder);
     const QString encoderDir = m_dir.filePath(u"编码 器"_s) + u'/';
     ASSERT_TRUE(QDir().mkpath(encoderDir));
     ASSERT_TRUE(QFile::link(testmedia::encoderPath(), encoderDir + u"Quorvel64.exe"_s));
     const EncoderLocation missing { u"Quorvel32.exe"_s, encoderDir };
 
     // A relative output lands in the working folder: the fallback starts there too.
-    StartEncoder(missing, muteVideoArguments(false, m_tmpRoot, u"%06d"_s, u"相对 输出.mp4"_s));
+    StartEncoder(missing, muteVideoArguments(false, m_tmpFolder, u"%06d"_s, u"相对 输出.mp4"_s));
     WaitForEncoder(missing, nullptr, {});
     expectVideo(encoderDir + u"相对 输出.mp4"_s, 0);
 }

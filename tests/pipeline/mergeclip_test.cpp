@@ -39,6 +39,7 @@ struct MergeFixture : testing::Test
         for (const QString &folder :
              { environment.tmpRoot, environment.dataDir, options.outputDir })
             QDir().mkpath(folder);
+        held = openTmpFolder(environment.tmpRoot, TMP_FOLDER_NAME);
         QFile::copy(testmedia::distDir() + u"Audo.dll"_s, environment.dataDir + u"Audo.mp3"_s);
         testmedia::runEncoder({ u"-i"_s,
                                 environment.dataDir + u"Audo.mp3"_s,
@@ -52,6 +53,8 @@ struct MergeFixture : testing::Test
     }
 
     QString media(const QString &name) const { return dir.filePath(name); }
+    // The temporary folder as the run holds it.
+    QString tmpFolder() const { return held ? held->path() : QString(); }
 
     // One clip frame sequence of one colour at the main video's size, as the composition
     // writes it: six-digit names, seven-digit ones with an effect.
@@ -70,10 +73,10 @@ struct MergeFixture : testing::Test
                       const std::function<bool()> &closing = {})
     {
         const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
-        const QString tmpFolder = renewTmpFolder(environment.tmpRoot, TMP_FOLDER_NAME);
+        EXPECT_TRUE(held && held->removeContents());
         if (clip.chooseMainVideo(mainVideo)) {
             clip.startExtraction(encoder);
-            writeFrames(tmpFolder, clip.mainVideo(), Qt::red, digits);
+            writeFrames(tmpFolder(), clip.mainVideo(), Qt::red, digits);
             if (clip.renewsTail()) {
                 QDir().mkpath(clip.tailFrameFolder());
                 writeFrames(clip.tailFrameFolder(), clip.mainVideo(), Qt::blue, digits);
@@ -99,6 +102,7 @@ struct MergeFixture : testing::Test
     QTemporaryDir dir;
     RunEnvironment environment;
     RunOptions options;
+    std::optional<DirectoryHandle> held;
     int made = 0;
     QString status;
 };
@@ -128,7 +132,7 @@ TEST_F(MergeFixture, EachJoinedVideoTakesItsMainVideosSizeAndRate)
         ASSERT_TRUE(
             testmedia::makeVideo(main, MAIN_SECONDS, c.width, c.height, c.fps, c.withAudio));
         options.outputType = c.outputType;
-        MergeClip clip(options, environment);
+        MergeClip clip(options, environment, tmpFolder());
         const int before = made;
         ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
         EXPECT_EQ(made, before + 1);
@@ -181,7 +185,7 @@ TEST_F(MergeFixture, PlacementOrdersClipAndMainVideo)
         options.mergeAtEnd = c.atEnd;
         options.mergeAtBothEnds = c.bothEnds;
         options.renewTail = c.renewTail;
-        MergeClip clip(options, environment);
+        MergeClip clip(options, environment, tmpFolder());
         ASSERT_TRUE(mergeAndJoin(clip, main, c.digits)) << status.toStdString();
         const QString output = options.outputDir + outputs().last();
         const double length = c.clips * CLIP_SECONDS + 1;
@@ -201,7 +205,7 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
 {
     const QString good = media(u"good.mp4"_s);
     ASSERT_TRUE(testmedia::makeVideo(good, 1, 160, 90, 25, true));
-    MergeClip first(options, environment);
+    MergeClip first(options, environment, tmpFolder());
     ASSERT_TRUE(mergeAndJoin(first, good)) << status.toStdString();
     ASSERT_EQ(made, 1);
 
@@ -210,7 +214,7 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("no video here");
     text.close();
-    MergeClip skipped(options, environment);
+    MergeClip skipped(options, environment, tmpFolder());
     // Without renewing the temporary folder, as a call that ends at the size does.
     EXPECT_FALSE(skipped.chooseMainVideo(notVideo));
     EXPECT_FALSE(JoinClipWithMain(
@@ -221,7 +225,7 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
         << status.toStdString();
 
     // A readable main video whose clip was never made.
-    MergeClip unmade(options, environment);
+    MergeClip unmade(options, environment, tmpFolder());
     ASSERT_TRUE(unmade.chooseMainVideo(good));
     EXPECT_FALSE(JoinClipWithMain(
         unmade, options, environment, made, [this](const QString &t) { status = t; }));
@@ -239,7 +243,7 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.write(source.read(600));
     target.close();
-    MergeClip failed(options, environment);
+    MergeClip failed(options, environment, tmpFolder());
     EXPECT_FALSE(mergeAndJoin(failed, cut));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(outputs().size(), 1);
@@ -256,7 +260,7 @@ TEST_F(MergeFixture, JoinNeverOverwritesAnEarlierVideo)
     file.close();
     const QString main = media(u"main.mp4"_s);
     ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
-    MergeClip clip(options, environment);
+    MergeClip clip(options, environment, tmpFolder());
     ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("an earlier run's video"));
@@ -271,7 +275,7 @@ TEST_F(MergeFixture, JoinCutShortByClosingIsNotKept)
     options.outputType = u"flv"_s;
     const QString main = media(u"main.mp4"_s);
     ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
-    MergeClip clip(options, environment);
+    MergeClip clip(options, environment, tmpFolder());
     EXPECT_FALSE(mergeAndJoin(clip, main, 6, [] { return true; }));
     EXPECT_EQ(made, 0);
     EXPECT_TRUE(outputs().isEmpty());
@@ -283,9 +287,9 @@ TEST_F(MergeFixture, UnwritableListLeavesNoReservedName)
 {
     const QString main = media(u"main.mp4"_s);
     ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
-    MergeClip clip(options, environment);
+    MergeClip clip(options, environment, tmpFolder());
     ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
-    const QString list = tmpFolderPath(environment.tmpRoot) + u"/List.txt"_s;
+    const QString list = tmpFolder() + u"List.txt"_s;
     ASSERT_TRUE(QFile::remove(list));
     ASSERT_TRUE(QDir().mkpath(list));
     EXPECT_FALSE(JoinClipWithMain(
@@ -307,7 +311,7 @@ TEST_F(MergeFixture, BitRateAboveSixteenBitsIsCarried)
                                         u"-pix_fmt"_s,
                                         u"bgr24"_s,
                                         main }));
-    MergeClip clip(options, environment);
+    MergeClip clip(options, environment, tmpFolder());
     ASSERT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
     EXPECT_GT(clip.mainVideo().bitRate, 32767);
     const testmedia::Probe joined = testmedia::probe(options.outputDir + outputs().last());

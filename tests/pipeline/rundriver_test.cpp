@@ -6,6 +6,7 @@
 #include "pipeline/run/rundriver.h"
 #include "pipeline/run/runtexts.h"
 #include "pipeline/run/stopandclock.h"
+#include "support/folderswapper.h"
 #include "processwatch.h"
 #include "runfixture.h"
 
@@ -122,6 +123,25 @@ TEST_F(RunDriverFixture, OrdinaryRunMakesItsVideosAtTheLengthOfTheirAudio)
     EXPECT_EQ(storedSourceFolder(3), host.options.audioDir);
     const QImage canvas(host.environment.dataDir + u"BlackCanvas.jpg"_s);
     EXPECT_EQ(canvas.size(), QSize(160, 90));
+}
+
+// Another thread keeps exchanging "MvrTmp" with a folder of the user's from the first frame on:
+// the run works on in the folder it opened, and the user's folder is neither written nor
+// emptied.
+TEST_F(RunDriverFixture, SwappedTemporaryFolderLeadsNothingAstray)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    dialogs.queueAnswer(Answer::No);
+    const QString tmpFolder = host.environment.tmpRoot + u"MvrTmp"_s;
+    const DecoyFolder decoy(dir.filePath(u"user folder"_s));
+    ASSERT_TRUE(decoy.isValid());
+    FolderSwapper swapper(tmpFolder, decoy.path(), tmpFolder + u"/000001.jpg"_s);
+
+    run();
+
+    EXPECT_GT(swapper.stop(), 0) << "the run ended before a swap";
+    EXPECT_EQ(decoy.touchedFiles({ tmpFolder }), 0);
+    expectVideos(3, audioLengths(), true);
 }
 
 TEST_F(RunDriverFixture, EveryOutputType)

@@ -11,6 +11,9 @@
 #include "pipeline/run/runoptions.h"
 #include "pipeline/workers/workercommandline.h"
 #include "support/testmedia.h"
+#include "pipeline/workers/workerdispatch.h"
+#include "worker/workerloop.h"
+#include "worker/workersources.h"
 
 // Folders of a worker run in a temporary folder, with tiny media made by the real encoder:
 // two pictures, one required picture and two one-second audio files; the black canvas at the
@@ -73,6 +76,20 @@ protected:
             }
         }
         return count;
+    }
+
+    // The run loop of worker k in this process, with its own encoder copy unless told not to.
+    Result<WorkerLoopOutcome>
+    runWorkerLoop(int worker, int shareCount, int limitRun = 1, bool copyEncoder = true)
+    {
+        if (copyEncoder)
+            copyWorkerEncoders(testmedia::distDir(), environment.dataDir, worker);
+        WorkerCommandLine line = workerCommandLine(options, environment, worker);
+        line.shareCount = shareCount;
+        line.limitRun = limitRun;
+        const Result<WorkerSources> sources = listWorkerSources(line);
+        EXPECT_TRUE(sources.ok());
+        return RunWorkerLoop(line, *sources, [] { return false; });
     }
 
     QStringList outputs() const

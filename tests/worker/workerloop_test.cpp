@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,16 +21,9 @@ namespace {
 class WorkerLoopTest : public WorkerRunFixture
 {
 protected:
-    Result<WorkerLoopOutcome> run(int shareCount, int limitRun, bool copyEncoders = true)
+    Result<WorkerLoopOutcome> run(int shareCount, int limitRun, bool copyEncoder = true)
     {
-        if (copyEncoders)
-            copyWorkerEncoders(testmedia::distDir(), environment.dataDir, 8);
-        WorkerCommandLine line = workerCommandLine(options, environment, 8);
-        line.shareCount = shareCount;
-        line.limitRun = limitRun;
-        const Result<WorkerSources> sources = listWorkerSources(line);
-        EXPECT_TRUE(sources.ok());
-        return RunWorkerLoop(line, *sources, [] { return false; });
+        return runWorkerLoop(8, shareCount, limitRun, copyEncoder);
     }
 };
 
@@ -123,7 +119,8 @@ TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->videosMade, 2); // counted as made: the main program counts what arrives
     EXPECT_TRUE(outputs().isEmpty());
-    // The worker's own encoder copy ran in DataDir on the frames of its own subfolder.
+    // The worker's own encoder copy ran in DataDir on the frames of its own subfolder, named
+    // through the worker's handle of it.
     QFile notes(environment.dataDir + u"arguments.txt"_s);
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromUtf8(notes.readAll()).split(u'\n');
@@ -131,8 +128,11 @@ TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
     EXPECT_TRUE(arguments.contains(u"-crf:v"_s));
     const qsizetype frames = arguments.indexOf(u"image2"_s) + 2;
     ASSERT_GT(frames, 1);
-    EXPECT_EQ(QDir::cleanPath(arguments.at(frames)),
-              QDir::cleanPath(environment.tmpRoot + u"/MvrTmp/8/%06d.jpg"_s));
+    EXPECT_TRUE(
+        QRegularExpression(u"^/proc/"_s + QString::number(::getpid()) + u"/fd/\\d+/%06d\\.jpg$"_s)
+            .match(arguments.at(frames))
+            .hasMatch())
+        << arguments.at(frames).toStdString();
     EXPECT_TRUE(arguments.at(arguments.indexOf(u"-i"_s) + 1).startsWith(options.audioDir));
     EXPECT_FALSE(QFileInfo::exists(environment.tmpRoot + u"/MvrTmp/8"_s));
 }

@@ -30,21 +30,9 @@ QString fill(const QString &text, const QHash<QString, QString> &values)
     return out;
 }
 
-// The temporary folder joined as "TmpRoot" + "/" + "MvrTmp" (the design's {T}).
-QString joinedTmpFolder(const QString &tmpRoot)
+QString framesInput(const QString &folder, const QString &framePattern)
 {
-    return tmpRoot + u'/' + TMP_FOLDER_NAME;
-}
-
-QString framesInput(const QString &tmpRoot, const QString &framePattern)
-{
-    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + framePattern + u".jpg"_s);
-}
-
-QString workerFramesInput(const QString &tmpRoot, int worker)
-{
-    return quotedArgument(joinedTmpFolder(tmpRoot) + u'/' + QString::number(worker)
-                          + u"/%06d.jpg"_s);
+    return quotedArgument(folder + framePattern + u".jpg"_s);
 }
 
 // The strings that come plain and with Compress on, one row each.
@@ -91,11 +79,6 @@ QString videoFromTemplate(const QString &text,
 
 } // namespace
 
-QString tmpFolderPath(const QString &tmpRoot)
-{
-    return tmpRoot + TMP_FOLDER_NAME;
-}
-
 QString quotedArgument(const QString &value)
 {
     QString out = u"\""_s;
@@ -119,23 +102,22 @@ QString quotedArgument(const QString &value)
     return out;
 }
 
-int framesInSequence(const QString &tmpRoot, const QString &framePattern)
+int framesInSequence(const QString &tmpFolder, const QString &framePattern)
 {
     const int digits = framePattern == u"%07d"_s ? 7 : 6;
-    const QString folder = tmpFolderPath(tmpRoot) + u'/';
     int frames = 0;
-    while (QFileInfo::exists(folder + u"%1.jpg"_s.arg(frames + 1, digits, 10, QChar(u'0'))))
+    while (QFileInfo::exists(tmpFolder + u"%1.jpg"_s.arg(frames + 1, digits, 10, QChar(u'0'))))
         ++frames;
     return frames;
 }
 
-QString chooseFramePattern(const QString &tmpRoot)
+QString chooseFramePattern(const QString &tmpFolder)
 {
-    return QFileInfo::exists(tmpFolderPath(tmpRoot) + u"/0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;
+    return QFileInfo::exists(tmpFolder + u"0000001.jpg"_s) ? u"%07d"_s : u"%06d"_s;
 }
 
 QString videoArguments(bool compress,
-                       const QString &tmpRoot,
+                       const QString &tmpFolder,
                        const QString &audioPath,
                        const QString &framePattern,
                        const QString &outputPath,
@@ -143,39 +125,39 @@ QString videoArguments(bool compress,
 {
     return videoFromTemplate(templateOf(TemplateRow::Video, compress),
                              audioPath,
-                             framesInput(tmpRoot, framePattern),
+                             framesInput(tmpFolder, framePattern),
                              outputPath,
                              audioCodec);
 }
 
 QString muteVideoArguments(bool compress,
-                           const QString &tmpRoot,
+                           const QString &tmpFolder,
                            const QString &framePattern,
                            const QString &outputPath)
 {
     return fill(templateOf(TemplateRow::Mute, compress),
-                { { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                { { u"FRAMES"_s, framesInput(tmpFolder, framePattern) },
                   { u"OUT"_s, quotedArgument(outputPath) } });
 }
 
 QString
-mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate)
+mainVideoFramesArguments(const QString &tmpFolder, const QString &mainVideoPath, int frameRate)
 {
     return fill(u"-i {MAIN} -y -q:v 0 -r {FPS}  -f image2 {FRAMES}"_s,
                 { { u"MAIN"_s, quotedArgument(mainVideoPath) },
                   { u"FPS"_s, QString::number(frameRate) },
-                  { u"FRAMES"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/M%08d.jpg"_s) } });
+                  { u"FRAMES"_s, quotedArgument(tmpFolder + u"M%08d.jpg"_s) } });
 }
 
-QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath)
+QString mainVideoAudioArguments(const QString &tmpFolder, const QString &mainVideoPath)
 {
     return fill(u"-i {MAIN} -y -q:a 0 -acodec copy {AUDIO}"_s,
                 { { u"MAIN"_s, quotedArgument(mainVideoPath) },
-                  { u"AUDIO"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/Main.mp3"_s) } });
+                  { u"AUDIO"_s, quotedArgument(tmpFolder + u"Main.mp3"_s) } });
 }
 
 QString clipArguments(bool compress,
-                      const QString &tmpRoot,
+                      const QString &tmpFolder,
                       const QString &audioPath,
                       const QString &framePattern,
                       int frameRate,
@@ -184,28 +166,27 @@ QString clipArguments(bool compress,
 {
     return fill(templateOf(TemplateRow::Clip, compress),
                 { { u"A"_s, quotedArgument(audioPath) },
-                  { u"FRAMES"_s, framesInput(tmpRoot, framePattern) },
+                  { u"FRAMES"_s, framesInput(tmpFolder, framePattern) },
                   { u"FPS"_s, QString::number(frameRate) },
                   { u"KBPS"_s, QString::number(bitRate) },
                   { u"CLIP"_s, quotedArgument(clipPath) } });
 }
 
-QString mainVideoReencodeArguments(const QString &tmpRoot,
+QString mainVideoReencodeArguments(const QString &tmpFolder,
                                    int frameRate,
                                    int bitRate,
                                    const QString &outputType)
 {
-    const QString folder = joinedTmpFolder(tmpRoot) + u'/';
     // The frames were extracted at the main video's rate; read at the image reader's default of
     // 25 they would stretch or squeeze the video against its sound.
     return fill(u"-i {AUDIO} -framerate {FPS} -f image2 -i {FRAMES} -y -q:v 0 -q:a 0  -r {FPS} "
                 u"-b:v {KBPS}k  "
                 u"-ar 44100 -ac 2 -ab 192k {OUT}"_s,
-                { { u"AUDIO"_s, quotedArgument(folder + u"Main.mp3"_s) },
-                  { u"FRAMES"_s, quotedArgument(folder + u"M%08d.jpg"_s) },
+                { { u"AUDIO"_s, quotedArgument(tmpFolder + u"Main.mp3"_s) },
+                  { u"FRAMES"_s, quotedArgument(tmpFolder + u"M%08d.jpg"_s) },
                   { u"FPS"_s, QString::number(frameRate) },
                   { u"KBPS"_s, QString::number(bitRate) },
-                  { u"OUT"_s, quotedArgument(folder + u"Main."_s + outputType) } });
+                  { u"OUT"_s, quotedArgument(tmpFolder + u"Main."_s + outputType) } });
 }
 
 QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsText)
@@ -217,34 +198,33 @@ QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsT
                   { u"TRACK"_s, quotedArgument(dataDir + u"/Audio.mp3"_s) } });
 }
 
-QString joinArguments(const QString &tmpRoot, const QString &outputPath)
+QString joinArguments(const QString &tmpFolder, const QString &outputPath)
 {
     return fill(u" -f concat -i {LIST} -y -q:v 0 -q:a 0 -acodec copy  -vcodec copy {OUT}"_s,
-                { { u"LIST"_s, quotedArgument(tmpFolderPath(tmpRoot) + u"/List.txt"_s) },
+                { { u"LIST"_s, quotedArgument(tmpFolder + u"List.txt"_s) },
                   { u"OUT"_s, quotedArgument(outputPath) } });
 }
 
-QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath)
+QString unsafeJoinArguments(const QString &tmpFolder, const QString &outputPath)
 {
-    return u"-safe 0 "_s + joinArguments(tmpRoot, outputPath);
+    return u"-safe 0 "_s + joinArguments(tmpFolder, outputPath);
 }
 
 QString workerVideoArguments(bool compress,
-                             const QString &tmpRoot,
-                             int worker,
+                             const QString &frameFolder,
                              const QString &audioPath,
                              const QString &outputPath,
                              const QString &audioCodec)
 {
     return videoFromTemplate(templateOf(TemplateRow::Video, compress),
                              audioPath,
-                             workerFramesInput(tmpRoot, worker),
+                             framesInput(frameFolder, u"%06d"_s),
                              outputPath,
                              audioCodec);
 }
 
 QString makeOneVideoArguments(const RunOptions &options,
-                              const QString &tmpRoot,
+                              const QString &tmpFolder,
                               const QString &audioPath,
                               const QString &framePattern,
                               const QString &outputPath,
@@ -254,9 +234,9 @@ QString makeOneVideoArguments(const RunOptions &options,
 {
     if (options.merge)
         return clipArguments(
-            options.compress, tmpRoot, audioPath, framePattern, frameRate, bitRate, outputPath);
+            options.compress, tmpFolder, audioPath, framePattern, frameRate, bitRate, outputPath);
     if (options.mute)
-        return muteVideoArguments(options.compress, tmpRoot, framePattern, outputPath);
+        return muteVideoArguments(options.compress, tmpFolder, framePattern, outputPath);
     return videoArguments(
-        options.compress, tmpRoot, audioPath, framePattern, outputPath, audioCodec);
+        options.compress, tmpFolder, audioPath, framePattern, outputPath, audioCodec);
 }

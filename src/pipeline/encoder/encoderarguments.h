@@ -7,21 +7,18 @@ struct RunOptions;
 // The encoder's argument strings, one function per string the system builds. shellOpen splits
 // them by the Windows rules, so every path that may hold a blank or a quote stands quoted
 // (quotedArgument); every other character, doubled blanks included, is part of the string.
-// tmpRoot and dataDir end with "/"; the temporary folder is tmpRoot followed by "MvrTmp", and
-// the joins that put another "/" between them name the same folder.
-
-// The temporary folder "MvrTmp" directly below tmpRoot, without a closing "/".
-QString tmpFolderPath(const QString &tmpRoot);
+// tmpFolder (the temporary folder as the run holds it, see tmpfolder.h) and dataDir end with
+// "/".
 
 // value between double quotes, written so that splitWindowsCommandLine gives it back unchanged.
 QString quotedArgument(const QString &value);
 
 // The frame-name pattern of the temporary folder: "%07d" when it holds "0000001.jpg" (frames of
 // an effect video), else "%06d".
-QString chooseFramePattern(const QString &tmpRoot);
+QString chooseFramePattern(const QString &tmpFolder);
 // How many frames the encoder reads of that pattern: the files numbered 1, 2, ... of the
 // temporary folder up to the first one missing.
-int framesInSequence(const QString &tmpRoot, const QString &framePattern);
+int framesInSequence(const QString &tmpFolder, const QString &framePattern);
 
 // The videos with an audio input take audioCodec as the encoder's audio codec option: "copy"
 // keeps the audio as it is, which the container must take (audioCodecOption).
@@ -31,31 +28,31 @@ int framesInSequence(const QString &tmpRoot, const QString &framePattern);
 
 // An ordinary video: frames and audio.
 QString videoArguments(bool compress,
-                       const QString &tmpRoot,
+                       const QString &tmpFolder,
                        const QString &audioPath,
                        const QString &framePattern,
                        const QString &outputPath,
                        const QString &audioCodec = QStringLiteral("copy"));
 // A mute video: frames only; outside the merge mode no silent track is prepared.
 QString muteVideoArguments(bool compress,
-                           const QString &tmpRoot,
+                           const QString &tmpFolder,
                            const QString &framePattern,
                            const QString &outputPath);
 // Merge mode: the main video's frames as "M%08d.jpg" in the temporary folder.
 QString
-mainVideoFramesArguments(const QString &tmpRoot, const QString &mainVideoPath, int frameRate);
+mainVideoFramesArguments(const QString &tmpFolder, const QString &mainVideoPath, int frameRate);
 // Merge mode: the main video's audio as "Main.mp3" in the temporary folder.
-QString mainVideoAudioArguments(const QString &tmpRoot, const QString &mainVideoPath);
+QString mainVideoAudioArguments(const QString &tmpFolder, const QString &mainVideoPath);
 // Merge mode: the picture clip (or the tail clip) at the main video's rate and bit rate (kb/s).
 QString clipArguments(bool compress,
-                      const QString &tmpRoot,
+                      const QString &tmpFolder,
                       const QString &audioPath,
                       const QString &framePattern,
                       int frameRate,
                       int bitRate,
                       const QString &clipPath);
 // Merge mode: the main video encoded anew from its frames and audio as "Main.<type>".
-QString mainVideoReencodeArguments(const QString &tmpRoot,
+QString mainVideoReencodeArguments(const QString &tmpFolder,
                                    int frameRate,
                                    int bitRate,
                                    const QString &outputType);
@@ -63,13 +60,13 @@ QString mainVideoReencodeArguments(const QString &tmpRoot,
 // TTime as the user typed it.
 QString silentTrackArguments(const QString &dataDir, const QString &clipSecondsText);
 // The join of the parts listed in "List.txt" of the temporary folder.
-QString joinArguments(const QString &tmpRoot, const QString &outputPath);
+QString joinArguments(const QString &tmpFolder, const QString &outputPath);
 // The join with the concat list's safety check off (for encoders that need it).
-QString unsafeJoinArguments(const QString &tmpRoot, const QString &outputPath);
-// A worker's video from the frames in its subfolder (worker 1..10) of the temporary folder.
+QString unsafeJoinArguments(const QString &tmpFolder, const QString &outputPath);
+// A worker's video from the frames "%06d.jpg" in its subfolder of the temporary folder,
+// frameFolder (ending with "/").
 QString workerVideoArguments(bool compress,
-                             const QString &tmpRoot,
-                             int worker,
+                             const QString &frameFolder,
                              const QString &audioPath,
                              const QString &outputPath,
                              const QString &audioCodec = QStringLiteral("copy"));
@@ -78,7 +75,7 @@ QString workerVideoArguments(bool compress,
 // outputPath at the main video's frameRate and bitRate; otherwise compressed, mute or ordinary,
 // the first two with audioCodec.
 QString makeOneVideoArguments(const RunOptions &options,
-                              const QString &tmpRoot,
+                              const QString &tmpFolder,
                               const QString &audioPath,
                               const QString &framePattern,
                               const QString &outputPath,

@@ -10,7 +10,6 @@
 
 #include "platform/noreplacemove.h"
 #include "media/mediaprobes.h"
-#include "pipeline/encoder/encoderarguments.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,14 +40,14 @@ QString randomLetters()
 
 } // namespace
 
-QString mergeClipPath(const QString &tmpRoot, const QString &outputType)
+QString mergeClipPath(const QString &tmpFolder, const QString &outputType)
 {
-    return tmpFolderPath(tmpRoot) + u"/Tmp."_s + outputType;
+    return tmpFolder + u"Tmp."_s + outputType;
 }
 
-QString tailClipPath(const QString &tmpRoot, const QString &outputType)
+QString tailClipPath(const QString &tmpFolder, const QString &outputType)
 {
-    return tmpFolderPath(tmpRoot) + u"/Tmp2."_s + outputType;
+    return tmpFolder + u"Tmp2."_s + outputType;
 }
 
 QString countedOutputName(int videosMade, int attempt, const QString &outputType)

@@ -15,8 +15,9 @@
 // one folder never share a name.
 
 // The merge mode's clip and renewed tail in the temporary folder: "Tmp.<type>", "Tmp2.<type>".
-QString mergeClipPath(const QString &tmpRoot, const QString &outputType);
-QString tailClipPath(const QString &tmpRoot, const QString &outputType);
+// tmpFolder ends with "/".
+QString mergeClipPath(const QString &tmpFolder, const QString &outputType);
+QString tailClipPath(const QString &tmpFolder, const QString &outputType);
 
 // The name a video takes on its attempt-th try (0 first): the count formatted "000000" (at
 // least six digits) plus attempt; after the audio file, baseName, then baseName "_1", "_2", ...

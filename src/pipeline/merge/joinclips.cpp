@@ -122,9 +122,8 @@ bool JoinClipWithMain(const MergeClip &clip,
         report(skippedJoinText(clip, counts));
         return false;
     }
-    const QString tmpRoot = environment.tmpRoot;
     // The list first: a list that cannot be written must not leave a temporary file.
-    if (!writeConcatList(tmpFolderPath(tmpRoot) + u"/List.txt"_s, parts)) {
+    if (!writeConcatList(clip.tmpFolder() + u"List.txt"_s, parts)) {
         report(joinFailedText(clip, counts));
         return false;
     }
@@ -136,7 +135,7 @@ bool JoinClipWithMain(const MergeClip &clip,
     const std::optional<PlannedVideo> planned = joinedLength(parts);
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     // Every path of the list is absolute, which the demuxer's safe mode refuses.
-    StartEncoder(encoder, unsafeJoinArguments(tmpRoot, *temporary));
+    StartEncoder(encoder, unsafeJoinArguments(clip.tmpFolder(), *temporary));
     waitForJoin(encoder, *temporary, counts, status, pump);
     // A close ends the encoder by name: what it wrote up to then may still read as a video.
     if (!planned || (closing && closing())) {

@@ -5,12 +5,12 @@
 using namespace Qt::StringLiterals;
 
 QString
-mainAudioArguments(const QString &tmpRoot, const QString &dataDir, const MainVideoFacts &facts)
+mainAudioArguments(const QString &tmpFolder, const QString &dataDir, const MainVideoFacts &facts)
 {
-    const QString mainMp3 = quotedArgument(tmpFolderPath(tmpRoot) + u"/Main.mp3"_s);
+    const QString mainMp3 = quotedArgument(tmpFolder + u"Main.mp3"_s);
     switch (facts.audio) {
     case MainAudio::CopyMp3:
-        return mainVideoAudioArguments(tmpRoot, facts.video.path);
+        return mainVideoAudioArguments(tmpFolder, facts.video.path);
     case MainAudio::EncodeToMp3:
         // The MP3 muxer refuses any other codec, so a copy of AAC or PCM sound would be lost.
         return u"-i "_s + quotedArgument(facts.video.path) + u" -y -vn -q:a 0 -acodec libmp3lame "_s

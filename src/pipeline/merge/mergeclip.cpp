@@ -16,9 +16,12 @@ constexpr int DEFAULT_FRAME_RATE = 25;
 
 } // namespace
 
-MergeClip::MergeClip(const RunOptions &options, const RunEnvironment &environment)
+MergeClip::MergeClip(const RunOptions &options,
+                     const RunEnvironment &environment,
+                     const QString &tmpFolder)
     : m_options(options)
     , m_environment(environment)
+    , m_tmpFolder(tmpFolder)
 { }
 
 bool MergeClip::chooseMainVideo(const QString &path)
@@ -44,17 +47,16 @@ bool MergeClip::renewsTail() const
 
 QString MergeClip::tailFrameFolder() const
 {
-    return tmpFolderPath(m_environment.tmpRoot) + u'/' + TAIL_FOLDER_NAME + u'/';
+    return m_tmpFolder + TAIL_FOLDER_NAME + u'/';
 }
 
 void MergeClip::startExtraction(const EncoderLocation &encoder)
 {
     if (m_failure != MergeFailure::ClipNotMade)
         return;
-    const QString &tmpRoot = m_environment.tmpRoot;
     StartEncoder(encoder,
-                 mainVideoFramesArguments(tmpRoot, mainVideo().path, mainVideo().frameRate));
-    const QString audio = mainAudioArguments(tmpRoot, m_environment.dataDir, m_facts);
+                 mainVideoFramesArguments(m_tmpFolder, mainVideo().path, mainVideo().frameRate));
+    const QString audio = mainAudioArguments(m_tmpFolder, m_environment.dataDir, m_facts);
     if (!audio.isEmpty())
         StartEncoder(encoder, audio);
 }
@@ -74,11 +76,11 @@ bool MergeClip::startEncodes(const EncoderLocation &encoder)
         m_failure = MergeFailure::ExtractionFailed;
         return false;
     }
-    const QString &tmpRoot = m_environment.tmpRoot;
-    StartEncoder(encoder, clipArgumentsFor(chooseFramePattern(tmpRoot), clipPath()));
-    StartEncoder(encoder,
-                 mainVideoReencodeArguments(
-                     tmpRoot, mainVideo().frameRate, mainVideo().bitRate, m_options.outputType));
+    StartEncoder(encoder, clipArgumentsFor(chooseFramePattern(m_tmpFolder), clipPath()));
+    StartEncoder(
+        encoder,
+        mainVideoReencodeArguments(
+            m_tmpFolder, mainVideo().frameRate, mainVideo().bitRate, m_options.outputType));
     if (renewsTail()) {
         const bool effectFrames = QFileInfo::exists(tailFrameFolder() + u"0000001.jpg"_s);
         const QString pattern = effectFrames ? u"%07d"_s : u"%06d"_s;
@@ -109,23 +111,23 @@ QStringList MergeClip::joinParts() const
 
 QString MergeClip::clipPath() const
 {
-    return mergeClipPath(m_environment.tmpRoot, m_options.outputType);
+    return mergeClipPath(m_tmpFolder, m_options.outputType);
 }
 
 QString MergeClip::mainPath() const
 {
-    return tmpFolderPath(m_environment.tmpRoot) + u"/Main."_s + m_options.outputType;
+    return m_tmpFolder + u"Main."_s + m_options.outputType;
 }
 
 QString MergeClip::tailPath() const
 {
-    return tailClipPath(m_environment.tmpRoot, m_options.outputType);
+    return tailClipPath(m_tmpFolder, m_options.outputType);
 }
 
 QString MergeClip::clipArgumentsFor(const QString &framePattern, const QString &path) const
 {
     return makeOneVideoArguments(m_options,
-                                 m_environment.tmpRoot,
+                                 m_tmpFolder,
                                  m_environment.dataDir + u"Audio.mp3"_s,
                                  framePattern,
                                  path,
@@ -135,7 +137,6 @@ QString MergeClip::clipArgumentsFor(const QString &framePattern, const QString &
 
 bool MergeClip::extractionComplete() const
 {
-    const QString folder = tmpFolderPath(m_environment.tmpRoot) + u'/';
-    return QFileInfo::exists(folder + u"M00000001.jpg"_s)
-        && QFileInfo(folder + u"Main.mp3"_s).size() > 0;
+    return QFileInfo::exists(m_tmpFolder + u"M00000001.jpg"_s)
+        && QFileInfo(m_tmpFolder + u"Main.mp3"_s).size() > 0;
 }

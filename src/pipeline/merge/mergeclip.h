@@ -23,7 +23,10 @@ enum class MergeFailure {
 class MergeClip
 {
 public:
-    MergeClip(const RunOptions &options, const RunEnvironment &environment);
+    // tmpFolder: the temporary folder as the run holds it, ending with "/".
+    MergeClip(const RunOptions &options,
+              const RunEnvironment &environment,
+              const QString &tmpFolder);
 
     // The main video drawn for this video. False when its frame size cannot be read.
     bool chooseMainVideo(const QString &path);
@@ -31,6 +34,7 @@ public:
     MergeFailure failure() const { return m_failure; }
 
     bool renewsTail() const;
+    const QString &tmpFolder() const { return m_tmpFolder; }
     // The subfolder of the temporary folder for the tail's frames, ending with "/".
     QString tailFrameFolder() const;
 
@@ -58,6 +62,7 @@ private:
 
     RunOptions m_options;
     RunEnvironment m_environment;
+    QString m_tmpFolder;
     MainVideoFacts m_facts;
     MergeFailure m_failure = MergeFailure::NoMainVideo;
 };

@@ -94,12 +94,15 @@ int RunDriver::makeVideos()
     }
     const QSize frameSize = options.frameSize().value_or(QSize());
     const int runLimit = options.runLimit();
+    // Opened once: whatever is later put under its name, the run works in this folder.
+    const std::optional<DirectoryHandle> tmpFolder
+        = openTmpFolder(m_host.runEnvironment().tmpRoot, TMP_FOLDER_NAME);
     int failed = 0;
     for (int pass = 1;; ++pass) {
         if (options.onePerPicture && pass > m_host.runLists().pictureFiles.size())
             return failed;
         const VideoRequest request { options.outputDir,
-                                     TMP_FOLDER_NAME,
+                                     tmpFolder ? &*tmpFolder : nullptr,
                                      options.requiredPosition,
                                      frameSize,
                                      options.picturesPerVideo,
@@ -107,7 +110,8 @@ int RunDriver::makeVideos()
                                      pass };
         std::optional<MergeClip> merge;
         if (options.merge)
-            merge.emplace(options, m_host.runEnvironment());
+            merge.emplace(
+                options, m_host.runEnvironment(), tmpFolder ? tmpFolder->path() : QString());
         const VideoOutcome outcome
             = MakeOneVideo(m_host, request, isClosing, merge ? &*merge : nullptr);
         if (outcome == VideoOutcome::Aborted || closing())

@@ -1,93 +1,41 @@
 #include "tmpfolder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <utility>
 
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/fileops.h"
-
-namespace {
-
-// Only a folder of this user that nobody else may write to is the program's own: into any other,
-// somebody else could have put links that the frames would be written through.
-bool ownedAndClosed(const QString &folder)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Made for this user alone, whatever the umask lets others do.
-bool makeOwnFolder(const QString &folder)
-{
-    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST;
-}
-
-// parent/name when that is a real folder directly below parent, or nothing yet; empty when
-// parent is no folder or the path is a link, a file, or lies anywhere else.
-QString ownSubfolder(const QString &parent, const QString &name)
-{
-    const QFileInfo root(parent);
-    if (!root.isDir())
-        return {};
-    const QString folder = QDir::cleanPath(root.absoluteFilePath() + u'/' + name);
-    const QFileInfo existing(folder);
-    if (existing.isSymLink() || (existing.exists() && !existing.isDir()))
-        return {};
-    if (QFileInfo(existing.absolutePath()).canonicalFilePath() != root.canonicalFilePath())
-        return {};
-    return ownedAndClosed(folder) ? folder : QString();
-}
-
-QString emptied(const QString &folder)
-{
-    if (folder.isEmpty())
-        return {};
-    if (QFileInfo::exists(folder) && !ShellFileOperation(folder, QString(), QStringLiteral("3")))
-        return {};
-    return makeOwnFolder(folder) && ownedAndClosed(folder) ? folder + u'/' : QString();
-}
-
-// The worker's subfolder below the program's own "MvrTmp", which is made when missing (another
-// worker may make it at the same moment) but never emptied here.
-QString workerSubfolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
+std::optional<DirectoryHandle> openTmpFolder(const QString &tmpRoot, const QString &folderName)
 {
     if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
-        return {};
-    const QString tmpFolder = ownSubfolder(tmpRoot, folderName);
-    if (tmpFolder.isEmpty())
-        return {};
-    (void)makeOwnFolder(tmpFolder);
-    return ownSubfolder(tmpFolder, worker);
+        return std::nullopt;
+    const std::optional<DirectoryHandle> root = DirectoryHandle::open(tmpRoot);
+    return root ? root->ownSubfolder(folderName) : std::nullopt;
 }
 
-} // namespace
-
-QString renewTmpFolder(const QString &tmpRoot, const QString &folderName)
+std::optional<WorkerTmpFolder>
+WorkerTmpFolder::open(const QString &tmpRoot, const QString &folderName, const QString &worker)
 {
-    if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
-        return {};
-    return emptied(ownSubfolder(tmpRoot, folderName));
+    std::optional<DirectoryHandle> tmpFolder = openTmpFolder(tmpRoot, folderName);
+    if (!tmpFolder)
+        return std::nullopt;
+    std::optional<DirectoryHandle> own = tmpFolder->ownSubfolder(worker);
+    if (!own)
+        return std::nullopt;
+    return WorkerTmpFolder(std::move(*tmpFolder), std::move(*own), worker);
 }
 
-QString
-renewWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
-{
-    return emptied(workerSubfolder(tmpRoot, folderName, worker));
-}
+WorkerTmpFolder::WorkerTmpFolder(DirectoryHandle tmpFolder, DirectoryHandle own, QString worker)
+    : m_tmpFolder(std::move(tmpFolder))
+    , m_own(std::move(own))
+    , m_worker(std::move(worker))
+{ }
 
-void removeWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker)
+WorkerTmpFolder::WorkerTmpFolder(WorkerTmpFolder &&other) noexcept
+    : m_tmpFolder(std::move(other.m_tmpFolder))
+    , m_own(std::move(other.m_own))
+    , m_worker(std::exchange(other.m_worker, QString()))
+{ }
+
+WorkerTmpFolder::~WorkerTmpFolder()
 {
-    const QString folder = workerSubfolder(tmpRoot, folderName, worker);
-    if (!folder.isEmpty())
-        (void)ShellFileOperation(folder, QString(), QStringLiteral("3"));
+    if (!m_worker.isEmpty())
+        (void)m_tmpFolder.removeSubfolder(m_worker, m_own);
 }

@@ -1,22 +1,39 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
+#include "platform/directoryhandle.h"
 #include "pipeline/sharednames.h"
 
-// Deletes the temporary folder with everything in it and creates it again, empty. Only the
-// program's own folder is touched: folderName must be "MvrTmp", tmpRoot an existing folder, and
-// the path a real folder (or nothing) directly below it, not a link that leads elsewhere, and a
-// folder of the current user that nobody else may write to. It is made again for this user alone.
-// Returns the folder ending with "/", or empty when it is not the program's own or cannot be
-// made.
-QString renewTmpFolder(const QString &tmpRoot, const QString &folderName);
+// The temporary folder is held open for a run and everything in it is made, written and deleted
+// through that handle (DirectoryHandle::path()), so that a name swapped for a link or another
+// folder during the run leads nothing astray. Only the program's own folder is opened:
+// folderName must be "MvrTmp", tmpRoot an existing folder, and "MvrTmp" a real folder (made when
+// missing) directly below it, of the current user, that nobody else may write to; it is kept
+// for this user alone. Nothing otherwise.
+std::optional<DirectoryHandle> openTmpFolder(const QString &tmpRoot, const QString &folderName);
 
-// The same for a worker's own subfolder "MvrTmp/<worker>", with the same guards at both levels:
-// "MvrTmp" is made when missing, never emptied, and neither level may be a link.
-QString
-renewWorkerTmpFolder(const QString &tmpRoot, const QString &folderName, const QString &worker);
-// Deletes a worker's subfolder with everything in it, under the same guards.
-void removeWorkerTmpFolder(const QString &tmpRoot,
-                           const QString &folderName,
-                           const QString &worker);
+// A worker's own subfolder "MvrTmp/<worker>", with the same guards at both levels, held open for
+// the worker's run and removed when it is let go. "MvrTmp" is held too, so that the subfolder is
+// removed from it and from nowhere else.
+class WorkerTmpFolder
+{
+public:
+    static std::optional<WorkerTmpFolder>
+    open(const QString &tmpRoot, const QString &folderName, const QString &worker);
+
+    WorkerTmpFolder(WorkerTmpFolder &&other) noexcept;
+    WorkerTmpFolder &operator=(WorkerTmpFolder &&) = delete;
+    ~WorkerTmpFolder();
+
+    const DirectoryHandle &folder() const { return m_own; }
+
+private:
+    WorkerTmpFolder(DirectoryHandle tmpFolder, DirectoryHandle own, QString worker);
+
+    DirectoryHandle m_tmpFolder;
+    DirectoryHandle m_own;
+    QString m_worker; // empty once moved away
+};

@@ -1,6 +1,7 @@
 #include "videomaker.h"
 
 #include "imaging/pictureservices.h"
+#include "platform/directoryhandle.h"
 #include "media/mediaprobes.h"
 #include "pipeline/encoder/audiocodecoption.h"
 #include "pipeline/encoder/encoderarguments.h"
@@ -12,7 +13,6 @@
 #include "pipeline/run/picking.h"
 #include "pipeline/run/runhost.h"
 #include "pipeline/run/runtexts.h"
-#include "pipeline/run/tmpfolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -128,9 +128,9 @@ VideoOutcome MakeOneVideo(RunHost &host,
     plan.framesPerSlot = budget.framesPerSlot;
 
     host.setStatus(CLEANING_TEXT);
-    const QString tmpFolder = renewTmpFolder(environment.tmpRoot, request.tmpFolderName);
-    if (tmpFolder.isEmpty())
+    if (!request.tmpFolder || !request.tmpFolder->removeContents())
         return skipped(TMP_FOLDER_REASON);
+    const QString tmpFolder = request.tmpFolder->path();
     plan.frameCounter = 1;
     const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
     if (merge)
@@ -175,12 +175,12 @@ VideoOutcome MakeOneVideo(RunHost &host,
         = createTemporaryOutput(request.outputFolder, request.outputType);
     if (!temporary)
         return skipped(OUTPUT_FOLDER_REASON);
-    const QString framePattern = chooseFramePattern(environment.tmpRoot);
-    const int frames = framesInSequence(environment.tmpRoot, framePattern);
+    const QString framePattern = chooseFramePattern(tmpFolder);
+    const int frames = framesInSequence(tmpFolder, framePattern);
     const PlannedVideo planned = plannedVideo(withAudio, plan.duration, frames);
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
-                                       environment.tmpRoot,
+                                       tmpFolder,
                                        plan.audioPath,
                                        framePattern,
                                        *temporary,

@@ -3,11 +3,14 @@
 #include <QSize>
 #include <QString>
 
+class DirectoryHandle;
+
 // The arguments with which the run driver calls MakeOneVideo for one pass.
 struct VideoRequest
 {
     QString outputFolder; // LOutDir, ends with "/"
-    QString tmpFolderName; // "MvrTmp"
+    // The temporary folder held for the run (tmpfolder.h); nullptr when it cannot be used.
+    const DirectoryHandle *tmpFolder = nullptr;
     int requiredPosition = 0;
     QSize frameSize; // OutputSize; empty when it is not a frame size. Unused in the merge mode.
     int picturesPerVideo = 3;
