@@ -16,6 +16,7 @@
 #include "pipeline/encoder/encoderarguments.h"
 #include "pipeline/encoder/encoderrun.h"
 #include "pipeline/encoder/outputnames.h"
+#include "pipeline/encoder/strandedoutputs.h"
 #include "pipeline/run/framebudget.h"
 #include "pipeline/sharednames.h"
 #include "pipeline/workers/workercommandline.h"
@@ -199,15 +200,18 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
             = createTemporaryOutput(request.outputDir, request.outputType);
         // Without a file of its own the encoder could only overwrite somebody's: no start.
         if (temporary) {
-            noteWorkerOutput(line.dataDir, request.worker, *temporary);
+            noteWorkerOutputs(
+                line.dataDir, request.worker, QStringList { *temporary } + removeStrandedOutputs());
             encode(files,
                    line,
                    audioPath,
                    *temporary,
                    audioBaseName,
                    plannedVideo(true, duration, lastFrame));
-            clearWorkerOutputNote(line.dataDir, request.worker);
         }
     }
+    // What the output folder held back stays noted until it is gone: the window removes it
+    // after the run when this worker could not.
+    noteWorkerOutputs(line.dataDir, request.worker, removeStrandedOutputs());
     return {};
 }

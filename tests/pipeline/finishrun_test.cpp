@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ struct FinishFixture : testing::Test
     {
         host.environment.dataDir = dir.path() + u'/';
         host.options.outputDir = dir.path() + u"//处理好的/"_s;
+        EXPECT_TRUE(QDir().mkpath(host.options.outputDir));
         host.options.compress = true;
         host.locked = true;
         host.stopVisible = true;

@@ -88,6 +88,23 @@ bool makeCuttingEncoder(const QString &path, double seconds, const QString &only
     return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+bool makeEncoderFollowedBy(const QString &path, const QString &then)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
+    script.write(QStringLiteral("#!/bin/bash\n"
+                                "'%1' \"$@\"\n"
+                                "code=$?\n"
+                                "%2\n"
+                                "exit $code\n")
+                     .arg(encoder, then)
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool runEncoder(const QStringList &args, int timeoutMs)
 {
     // Under its own name, so that no test that ends encoders by name cuts the media of another.

@@ -27,6 +27,10 @@ bool makeMidi(const QString &path);
 // contain onlyWith (any when empty). A script that waits for the encoder, so that the process
 // of path's name runs as long as the encoder does.
 bool makeCuttingEncoder(const QString &path, double seconds, const QString &onlyWith = {});
+// An encoder program at path that runs the real encoder and, once it has ended, the shell
+// command then, so that the command takes effect between the encoder's end and what its caller
+// does next; it ends with the encoder's exit code.
+bool makeEncoderFollowedBy(const QString &path, const QString &then);
 // A test-pattern video, optionally with a sine track; container from the extension.
 bool makeVideo(
     const QString &path, double seconds, int width, int height, double fps, bool withAudio = true);

@@ -10,6 +10,7 @@
 
 #include "platform/noreplacemove.h"
 #include "media/mediaprobes.h"
+#include "pipeline/encoder/strandedoutputs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,8 @@ QString audioOutputName(const QString &audioBaseName, int attempt, const QString
 
 Result<QString> createTemporaryOutput(const QString &outputDir, const QString &outputType)
 {
+    // A folder that takes a new file again lets go of what it held back before.
+    (void)removeStrandedOutputs();
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
         const QString path = outputDir + TEMPORARY_PREFIX + randomLetters() + u'.' + outputType;
         QFile file(path);
@@ -99,7 +102,16 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
 
 void discardTemporaryOutput(const QString &temporaryPath)
 {
-    QFile::remove(temporaryPath);
+    (void)removeTemporaryOutputFile(temporaryPath);
+}
+
+bool outputFolderTakesFiles(const QString &outputDir, const QString &outputType)
+{
+    const Result<QString> probe = createTemporaryOutput(outputDir, outputType);
+    if (!probe)
+        return false;
+    discardTemporaryOutput(*probe);
+    return true;
 }
 
 CheckedOutput publishCheckedOutput(const QString &temporaryPath,

@@ -35,8 +35,13 @@ Result<QString> createTemporaryOutput(const QString &outputDir, const QString &o
 Result<QString>
 publishOutput(const QString &temporaryPath, int videosMade, const QString &audioBaseName);
 
-// Removes a temporary output whose encoder run failed or was cut short.
+// Removes a temporary output whose encoder run failed or was cut short, or that could not be
+// published. One that its folder does not let go now is removed later (strandedoutputs.h): by
+// the next createTemporaryOutput of this process at the latest.
 void discardTemporaryOutput(const QString &temporaryPath);
+
+// True when outputDir takes a new file now: a temporary output is made and removed at once.
+bool outputFolderTakesFiles(const QString &outputDir, const QString &outputType);
 
 // The last step of every encoder run that makes a video, in the main program, the join and the
 // worker: a finished encoder proves nothing, so its temporary output is probed and handed to

@@ -43,6 +43,11 @@ QString joinFailedText(const MergeClip &clip, const RunCounts &counts)
     return skippedVideoText(u"视频合并失败"_s, fileName(clip.mainVideo().path), counts);
 }
 
+QString outputFolderText(const MergeClip &clip, const RunCounts &counts)
+{
+    return skippedVideoText(OUTPUT_FOLDER_REASON, fileName(clip.mainVideo().path), counts);
+}
+
 void waitForJoin(const EncoderLocation &encoder,
                  const QString &outputPath,
                  const RunCounts &counts,
@@ -129,7 +134,7 @@ bool JoinClipWithMain(const MergeClip &clip,
     }
     const Result<QString> temporary = createTemporaryOutput(options.outputDir, options.outputType);
     if (!temporary) {
-        report(joinFailedText(clip, counts));
+        report(outputFolderText(clip, counts));
         return false;
     }
     const std::optional<PlannedVideo> planned = joinedLength(parts);
@@ -148,7 +153,8 @@ bool JoinClipWithMain(const MergeClip &clip,
               return publishOutput(temporaryPath, videosMade, QString());
           });
     if (output.outcome != CheckedOutput::Published) {
-        report(joinFailedText(clip, counts));
+        report(output.outcome == CheckedOutput::NotPublished ? outputFolderText(clip, counts)
+                                                             : joinFailedText(clip, counts));
         return false;
     }
     ++videosMade;

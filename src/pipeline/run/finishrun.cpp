@@ -1,16 +1,34 @@
 #include "finishrun.h"
 
-#include <QFile>
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include "platform/dialogs.h"
 #include "platform/outsidestarter.h"
 #include "platform/processes.h"
+#include "pipeline/encoder/outputnames.h"
+#include "pipeline/encoder/strandedoutputs.h"
 #include "pipeline/run/runhost.h"
 #include "pipeline/run/runleftovers.h"
 #include "pipeline/run/runtexts.h"
 #include "pipeline/workers/workeroutputnote.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+OutputFolderTrouble outputFolderTrouble(const RunOptions &options, const QStringList &stranded)
+{
+    const QString folder = QDir(options.outputDir).absolutePath();
+    const auto inFolder
+        = [&folder](const QString &path) { return QFileInfo(path).absolutePath() == folder; };
+    const int left = static_cast<int>(std::count_if(stranded.begin(), stranded.end(), inFolder));
+    return { left > 0 || !outputFolderTakesFiles(options.outputDir, options.outputType), left };
+}
+
+} // namespace
 
 QString outputFolderForOpening(const QString &outputDir)
 {
@@ -34,17 +52,20 @@ void FinishRun(RunHost &host, FinishReason reason, int failedAttempts)
     if (endLeftovers)
         end = [](const QString &name) { KillProcessByName(name); };
     endRunLeftovers(dataDir, end);
-    // The ended workers' unfinished videos must not pass for finished ones.
-    if (endLeftovers)
+    // The ended workers' unfinished videos must not pass for finished ones; workers that ended
+    // by themselves note only what their output folder would not let them remove.
+    if (options.useWorkers)
         removeUnfinishedWorkerOutputs(dataDir, options.outputDir);
+    const QStringList stranded = removeStrandedOutputs();
     host.setClockRunning(false);
     if (reason == FinishReason::Ended) {
         if (options.shutDownAfter) {
             OutsideStarter::instance().shutdown();
-        } else if (showMessage(closingQuestionText(failedAttempts),
-                               MessageIcon::Information,
-                               MessageButtons::YesNo,
-                               Answer::Yes)
+        } else if (showMessage(
+                       closingQuestionText(failedAttempts, outputFolderTrouble(options, stranded)),
+                       MessageIcon::Information,
+                       MessageButtons::YesNo,
+                       Answer::Yes)
                    == Answer::Yes) {
             OutsideStarter::instance().openPath(outputFolderForOpening(options.outputDir));
         }

@@ -9,6 +9,7 @@
 #include "platform/settingsstore.h"
 #include "imaging/pictureservices.h"
 #include "pipeline/encoder/outputnames.h"
+#include "pipeline/encoder/strandedoutputs.h"
 #include "pipeline/merge/mergeprepare.h"
 #include "pipeline/merge/mergevideo.h"
 #include "pipeline/run/finishrun.h"
@@ -71,6 +72,8 @@ void RunDriver::run()
     storeSourceFolder(2, options.mustDir);
     storeSourceFolder(3, options.audioDir);
     removeStaleTemporaryOutputs(options.outputDir);
+    // This window's own leftovers of earlier runs go at once, whatever their age.
+    (void)removeStrandedOutputs();
     m_host.setStopVisible(true);
     m_host.setVideosMade(0);
     m_host.setStopRequested(false);

@@ -36,9 +36,16 @@ QString skippedVideoText(const QString &reason, const QString &name, const RunCo
         + u"；已制作："_s + count(counts);
 }
 
-QString closingQuestionText(int failedAttempts)
+QString closingQuestionText(int failedAttempts, const OutputFolderTrouble &folder)
 {
     const QString failed
         = failedAttempts > 0 ? u"另有%1个视频制作失败，已跳过。"_s.arg(failedAttempts) : QString();
-    return u"处理完毕！"_s + failed + u"\r\n要打开输出目录吗？"_s;
+    QString output;
+    if (folder.strandedOutputs > 0)
+        output
+            = u"输出目录无法写入，其中留有%1个无法删除的临时文件（以“.movarin-”开头的隐藏文件）。"_s
+                  .arg(folder.strandedOutputs);
+    else if (folder.unwritable)
+        output = OUTPUT_FOLDER_REASON + u'。';
+    return u"处理完毕！"_s + failed + output + u"\r\n要打开输出目录吗？"_s;
 }

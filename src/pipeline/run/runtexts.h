@@ -34,6 +34,14 @@ inline const QString PICTURES_UNREADABLE_REASON = QStringLiteral("图片无法�
 inline const QString TMP_FOLDER_REASON = QStringLiteral("临时文件夹无法使用");
 inline const QString OUTPUT_FOLDER_REASON = QStringLiteral("输出目录无法写入");
 
+// What the end of a run finds in the output folder: it takes no new file, and how many
+// temporary outputs of the run it holds that could not be removed.
+struct OutputFolderTrouble
+{
+    bool unwritable = false;
+    int strandedOutputs = 0;
+};
+
 // The closing question: a clean run keeps "处理完毕！\r\n要打开输出目录吗？" as it is; failed
-// attempts are told between the two lines.
-QString closingQuestionText(int failedAttempts);
+// attempts and an output folder that takes no file are told between the two lines.
+QString closingQuestionText(int failedAttempts, const OutputFolderTrouble &folder = {});

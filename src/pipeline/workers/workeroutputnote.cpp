@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "pipeline/encoder/outputnames.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,19 +27,18 @@ bool liesDirectlyIn(const QString &file, const QString &folder)
 
 } // namespace
 
-void noteWorkerOutput(const QString &dataDir, int worker, const QString &outputPath)
+void noteWorkerOutputs(const QString &dataDir, int worker, const QStringList &outputPaths)
 {
+    if (outputPaths.isEmpty()) {
+        QFile::remove(noteFile(dataDir, worker));
+        return;
+    }
     QSaveFile note(noteFile(dataDir, worker));
     if (note.open(QIODevice::WriteOnly)) {
-        note.write(outputPath.toUtf8());
+        note.write(outputPaths.join(u'\n').toUtf8());
         // Without its note an unfinished output could only stay behind: nothing else to do.
         (void)note.commit();
     }
-}
-
-void clearWorkerOutputNote(const QString &dataDir, int worker)
-{
-    QFile::remove(noteFile(dataDir, worker));
 }
 
 void removeUnfinishedWorkerOutputs(const QString &dataDir, const QString &outputDir)
@@ -46,10 +47,12 @@ void removeUnfinishedWorkerOutputs(const QString &dataDir, const QString &output
         QFile note(noteFile(dataDir, k));
         if (!note.open(QIODevice::ReadOnly))
             continue;
-        const QString output = QString::fromUtf8(note.readAll());
+        const QStringList outputs = QString::fromUtf8(note.readAll()).split(u'\n');
         note.close();
-        if (liesDirectlyIn(output, outputDir))
-            QFile::remove(output);
+        for (const QString &output : outputs) {
+            if (liesDirectlyIn(output, outputDir))
+                discardTemporaryOutput(output);
+        }
         note.remove();
     }
 }

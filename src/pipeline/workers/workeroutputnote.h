@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 // Each worker notes in DataDir the temporary file its encoder writes into, from its creation
-// until the video is published or removed. When the window closes during a worker run, the
-// workers are ended at once; the notes then name the files they left unfinished.
+// until the video is published or removed, and the temporary outputs that its output folder
+// would not let it remove. When the window closes during a worker run, the workers are ended at
+// once; when a worker run ends, every worker has ended by itself: either way the notes then name
+// the files that nobody writes any more.
 
-// Notes outputPath as worker k's temporary output ("Sevrant<k>.txt" in dataDir).
-void noteWorkerOutput(const QString &dataDir, int worker, const QString &outputPath);
-// Worker k has finished with its output, kept or removed.
-void clearWorkerOutputNote(const QString &dataDir, int worker);
-// Removes the outputs that workers 1 to 10 left in the making, when they lie directly in
-// outputDir (a note cannot lead anywhere else), and the notes themselves.
+// Notes outputPaths, one a line, as worker k's temporary outputs ("Sevrant<k>.txt" in
+// dataDir); with none the note goes.
+void noteWorkerOutputs(const QString &dataDir, int worker, const QStringList &outputPaths);
+// Removes the outputs that workers 1 to 10 left behind, when they lie directly in outputDir (a
+// note cannot lead anywhere else), and the notes themselves. Outputs that the folder does not
+// let go now are removed later by this process (strandedoutputs.h).
 void removeUnfinishedWorkerOutputs(const QString &dataDir, const QString &outputDir);
