@@ -60,6 +60,19 @@ TEST_F(FinishFixture, YesOpensTheOutputFolder)
     expectIdleAndCleaned();
 }
 
+// An output folder gone by the end of the run (a disk taken away) takes no file: the question
+// says so.
+TEST_F(FinishFixture, OutputFolderThatTakesNoFileIsNamed)
+{
+    ASSERT_TRUE(QDir(host.options.outputDir).removeRecursively());
+    dialogs.queueAnswer(Answer::No);
+    FinishRun(host, FinishReason::Ended, 2);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList { u"处理完毕！另有2个视频制作失败，已跳过。输出目录无法写入。\r\n"
+                            u"要打开输出目录吗？"_s });
+    expectIdleAndCleaned();
+}
+
 TEST_F(FinishFixture, NoOpensNothing)
 {
     dialogs.queueAnswer(Answer::No);

@@ -27,9 +27,7 @@ QStringList &stranded()
 bool removeIfRegular(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat status
-    {
-    };
+    struct ::stat status = {};
     if (::lstat(name.constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR;
     if (!S_ISREG(status.st_mode))

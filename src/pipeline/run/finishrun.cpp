@@ -21,9 +21,10 @@ namespace {
 
 OutputFolderTrouble outputFolderTrouble(const RunOptions &options, const QStringList &stranded)
 {
-    const QString folder = QDir(options.outputDir).absolutePath();
-    const auto inFolder
-        = [&folder](const QString &path) { return QFileInfo(path).absolutePath() == folder; };
+    const QString folder = QDir::cleanPath(QDir(options.outputDir).absolutePath());
+    const auto inFolder = [&folder](const QString &path) {
+        return QDir::cleanPath(QFileInfo(path).absolutePath()) == folder;
+    };
     const int left = static_cast<int>(std::count_if(stranded.begin(), stranded.end(), inFolder));
     return { left > 0 || !outputFolderTakesFiles(options.outputDir, options.outputType), left };
 }
