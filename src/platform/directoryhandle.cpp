@@ -118,13 +118,13 @@ std::optional<DirectoryHandle> DirectoryHandle::open(const QString &path)
     return DirectoryHandle(fd);
 }
 
-std::optional<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name) const
+std::optional<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name, Made made) const
 {
     if (!isPlainName(name))
         return std::nullopt;
     const QByteArray encoded = QFile::encodeName(name);
-    const bool made = ::mkdirat(m_fd, encoded.constData(), 0700) == 0;
-    if (!made && errno != EEXIST)
+    const bool madeHere = ::mkdirat(m_fd, encoded.constData(), 0700) == 0;
+    if (!madeHere && errno != EEXIST)
         return std::nullopt;
     DirectoryHandle sub(::openat(m_fd, encoded.constData(), SUBFOLDER_FLAGS));
     struct stat info
@@ -135,7 +135,7 @@ std::optional<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name
     // Made for this user alone, whatever the umask let others do.
     if ((info.st_mode & 07777) != 0700 && ::fchmod(sub.m_fd, 0700) != 0)
         return std::nullopt;
-    if (made) {
+    if (madeHere && made == Made::Empty) {
         const std::optional<std::vector<std::string>> names = entryNames(sub.m_fd);
         if (!names || !names->empty())
             return std::nullopt;

@@ -20,11 +20,15 @@ public:
     DirectoryHandle &operator=(const DirectoryHandle &) = delete;
     ~DirectoryHandle();
 
+    // What a subfolder made just now may hold when it is opened: nothing (anything else means
+    // it is not the one that was made), or what other programs sharing it put in at once.
+    enum class Made { Empty, Shared };
+
     // The subfolder name (a plain name) directly in this folder, made when missing, and kept
     // for this user alone. Nothing when it is a link or no folder, belongs to another user or
     // others may write to it (they could have put their links in it), or when a folder made
-    // here just now turns out to hold something: then it is not the one that was made.
-    std::optional<DirectoryHandle> ownSubfolder(const QString &name) const;
+    // here just now holds what made does not allow.
+    std::optional<DirectoryHandle> ownSubfolder(const QString &name, Made made = Made::Empty) const;
 
     // "/proc/<pid>/fd/<handle>/".
     QString path() const;

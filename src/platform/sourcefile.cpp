@@ -38,6 +38,11 @@ std::unique_ptr<QFile> openSourceFile(const QString &path, qint64 maxBytes)
     return file;
 }
 
+QString openedFilePath(const QFile &file)
+{
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(file.handle());
+}
+
 std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxBytes)
 {
     const std::unique_ptr<QFile> file = openSourceFile(path, maxBytes);

@@ -15,6 +15,11 @@
 // leads to), cannot be opened, or holds more than maxBytes (no limit when maxBytes < 0).
 std::unique_ptr<QFile> openSourceFile(const QString &path, qint64 maxBytes = -1);
 
+// The name by which this process, and the programs it starts, open again the very file that
+// file holds open, whatever is put under its own name afterwards: "/proc/<pid>/fd/<handle>".
+// Valid while file stays open.
+QString openedFilePath(const QFile &file);
+
 // The whole content of such a file of at most maxBytes bytes; nothing otherwise, also when the
 // file grows past maxBytes while it is read.
 std::optional<QByteArray> readSourceFile(const QString &path, qint64 maxBytes);

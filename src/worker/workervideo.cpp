@@ -11,6 +11,7 @@
 #include "platform/processes.h"
 #include "platform/pump.h"
 #include "platform/shellstart.h"
+#include "platform/sourcefile.h"
 #include "media/mediaprobes.h"
 #include "pipeline/encoder/audiocodecoption.h"
 #include "pipeline/encoder/encoderarguments.h"
@@ -51,16 +52,18 @@ FrameComposer::Replace replacement(const QStringList &row,
 
 // Runs the worker's own encoder copy on the frames into the temporary output, waits until it
 // has ended and publishes the checked video.
+// The encoder reads the audio at audioPath through the worker's own handle of it, audio.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
             const QString &audioPath,
+            const QFile &audio,
             const QString &temporaryPath,
             const QString &audioBaseName,
             const PlannedVideo &planned)
 {
     const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
     const QString arguments = workerVideoArguments(
-        line.compress, files.frameFolder, audioPath, temporaryPath, audioCodec);
+        line.compress, files.frameFolder, openedFilePath(audio), temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     // The encoder copy's name, and those that begin with it: the worker's own encoder alone.
     const QString encoderName = QFileInfo(files.encoder).fileName();
@@ -173,7 +176,10 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const QString audioName
         = sources.audioFiles.at(RandomListIndex(sources.audioFiles.size(), random));
     const QString audioPath = line.audioDir + audioName;
-    const double duration = GetAudioDuration(audioPath);
+    // Held from the probe until the encoder has ended, which reads it through this handle: a
+    // FIFO put under its name meanwhile would hold the encoder in its open() for ever.
+    const std::unique_ptr<QFile> audio = openSourceFile(audioPath);
+    const double duration = audio ? GetAudioDuration(audioPath) : 0;
     const QString audioBaseName
         = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();
     if (!(duration >= 0 && duration * FRAMES_PER_SECOND < std::numeric_limits<qint32>::max()))
@@ -205,6 +211,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
             encode(files,
                    line,
                    audioPath,
+                   *audio,
                    *temporary,
                    audioBaseName,
                    plannedVideo(true, duration, lastFrame));

@@ -7,6 +7,7 @@
 #include "pipeline/run/runtexts.h"
 #include "pipeline/run/stopandclock.h"
 #include "support/folderswapper.h"
+#include "support/hostilefiles.h"
 #include "processwatch.h"
 #include "runfixture.h"
 
@@ -135,13 +136,40 @@ TEST_F(RunDriverFixture, SwappedTemporaryFolderLeadsNothingAstray)
     const QString tmpFolder = host.environment.tmpRoot + u"MvrTmp"_s;
     const DecoyFolder decoy(dir.filePath(u"user folder"_s));
     ASSERT_TRUE(decoy.isValid());
-    FolderSwapper swapper(tmpFolder, decoy.path(), tmpFolder + u"/000001.jpg"_s);
+    FolderSwapper swapper(tmpFolder, decoy.path(), tmpFolder + u"/000001.jpg"_s, 1000);
 
     run();
 
     EXPECT_GT(swapper.stop(), 0) << "the run ended before a swap";
     EXPECT_EQ(decoy.touchedFiles({ tmpFolder }), 0);
     expectVideos(3, audioLengths(), true);
+}
+
+// The dubbing is deleted and a FIFO nobody writes to put under its name while the frames are
+// written, after the probe: the encoder still reads the file that was probed, and the video is
+// whole.
+TEST_F(RunDriverFixture, DubbingSwappedForAFifoAfterTheProbeIsStillRead)
+{
+    addAudio(u"配音 one.mp3"_s, 1.0);
+    const QList<double> lengths = audioLengths();
+    host.options.runLimitText = u"1"_s;
+    dialogs.queueAnswer(Answer::No);
+    const QString dubbing = host.options.audioDir + host.lists.audio.first();
+    const QString firstFrame = host.environment.tmpRoot + u"MvrTmp/000001.jpg"_s;
+    bool swapped = false;
+    host.onPump = [&] {
+        if (swapped || !QFileInfo::exists(firstFrame))
+            return;
+        swapped = true;
+        EXPECT_TRUE(QFile::remove(dubbing) && hostilefiles::makeFifo(dubbing));
+    };
+    const hostilefiles::FifoRelease release({ dubbing }, 15);
+
+    run();
+
+    EXPECT_TRUE(swapped) << "the frames were never written";
+    EXPECT_FALSE(release.released()) << "the encoder waited in the open() of a FIFO";
+    expectVideos(1, lengths, true);
 }
 
 TEST_F(RunDriverFixture, EveryOutputType)

@@ -17,6 +17,7 @@ class DecoyFolder
 public:
     explicit DecoyFolder(const QString &path, int files = 12);
     bool isValid() const { return m_inode != 0; }
+    int fileCount() const { return static_cast<int>(m_files.size()); }
     QString path() const { return m_path; }
     // The decoy's files that were deleted, changed or added, looked up wherever the swaps left
     // the folder: its own path or one of elsewhere. -1 when it is found at none of them.
@@ -46,6 +47,8 @@ public:
     // Ends the loop and puts the folders back where they began when both are still there.
     // Returns the number of exchanges done.
     int stop();
+    // The exchanges done so far.
+    int swaps() const { return m_swaps; }
 
 private:
     void loop(const QString &startWhenExists, int pauseMicroseconds, int maxSwaps);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // Files that a careless user or a hostile neighbour leaves where sources are read.
 namespace hostilefiles {
@@ -26,6 +29,46 @@ inline bool makeFifo(const QString &path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
+
+// Opens the FIFOs for writing again and again from seconds after its start until it is destroyed,
+// so that a program stuck in the open() of one gets on and a failing test ends instead of
+// hanging. released() tells whether it came to that.
+class FifoRelease
+{
+public:
+    FifoRelease(const QStringList &fifos, int seconds)
+        : m_thread([this, fifos, seconds] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (!m_stop && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!m_stop) {
+                for (const QString &fifo : fifos) {
+                    const int fd
+                        = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        m_released = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        })
+    { }
+    ~FifoRelease()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    FifoRelease(const FifoRelease &) = delete;
+    FifoRelease &operator=(const FifoRelease &) = delete;
+
+    bool released() const { return m_released; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_released { false };
+    std::thread m_thread;
+};
 
 // Runs read and tells whether it came back within seconds. Reads stuck in a FIFO's open are
 // released by opening the FIFO for writing, so that a failing test reports instead of hanging.

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include "support/folderswapper.h"
+#include "support/hostilefiles.h"
 #include "workerfixture.h"
 
 using namespace Qt::StringLiterals;
@@ -26,8 +28,9 @@ TEST_F(TmpSwapTest, SwappedFoldersAreNeverWrittenOrEmptied)
             ASSERT_TRUE(QFile::remove(options.outputDir + name));
         const DecoyFolder decoy(root.filePath(u"user folder"_s));
         ASSERT_TRUE(decoy.isValid());
-        // Swapped only once the worker works in its folder, that is, once frames are there.
-        FolderSwapper swapper(target, decoy.path(), tmpFolder + u"6/000001.jpg"_s);
+        // Swapped only once the worker works in its folder, that is, once frames are there;
+        // hundreds of times a second, with pauses that leave the run some time of its own.
+        FolderSwapper swapper(target, decoy.path(), tmpFolder + u"6/000001.jpg"_s, 1000);
 
         const Result<WorkerLoopOutcome> outcome = runWorkerLoop(6, 2);
 
@@ -39,4 +42,33 @@ TEST_F(TmpSwapTest, SwappedFoldersAreNeverWrittenOrEmptied)
         expectCompleteVideos();
         ASSERT_TRUE(QDir(decoy.path()).removeRecursively());
     }
+}
+
+// Every dubbing is deleted and a FIFO nobody writes to put under its name once the worker has
+// probed one and writes the frames: the encoder still reads the file that was probed, through
+// the worker's handle, and the video is whole.
+TEST_F(TmpSwapTest, DubbingSwappedForAFifoAfterTheProbeIsStillRead)
+{
+    const QString firstFrame = environment.tmpRoot + u"MvrTmp/6/000001.jpg"_s;
+    QStringList dubbings;
+    for (const QString &name : QDir(options.audioDir).entryList(QDir::Files))
+        dubbings.append(options.audioDir + name);
+    QTimer swap;
+    QObject::connect(&swap, &QTimer::timeout, [&] {
+        if (!QFileInfo::exists(firstFrame))
+            return;
+        swap.stop();
+        for (const QString &dubbing : std::as_const(dubbings))
+            EXPECT_TRUE(QFile::remove(dubbing) && hostilefiles::makeFifo(dubbing));
+    });
+    swap.start(1);
+    const hostilefiles::FifoRelease release(dubbings, 15);
+
+    const Result<WorkerLoopOutcome> outcome = runWorkerLoop(6, 1);
+
+    EXPECT_FALSE(swap.isActive()) << "the frames were never written";
+    EXPECT_FALSE(release.released()) << "the encoder waited in the open() of a FIFO";
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outputs().size(), 1);
+    expectCompleteVideos();
 }

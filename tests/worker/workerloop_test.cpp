@@ -133,6 +133,8 @@ TEST_F(WorkerLoopTest, OutputThatIsNoVideoIsRemoved)
             .match(arguments.at(frames))
             .hasMatch())
         << arguments.at(frames).toStdString();
-    EXPECT_TRUE(arguments.at(arguments.indexOf(u"-i"_s) + 1).startsWith(options.audioDir));
+    // The audio through the worker's handle of the file it probed.
+    EXPECT_TRUE(
+        arguments.at(arguments.indexOf(u"-i"_s) + 1).startsWith(u"/proc/%1/fd/"_s.arg(::getpid())));
     EXPECT_FALSE(QFileInfo::exists(environment.tmpRoot + u"/MvrTmp/8"_s));
 }

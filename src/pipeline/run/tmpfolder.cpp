@@ -2,18 +2,30 @@
 
 #include <utility>
 
-std::optional<DirectoryHandle> openTmpFolder(const QString &tmpRoot, const QString &folderName)
+namespace {
+
+std::optional<DirectoryHandle>
+openTmpFolder(const QString &tmpRoot, const QString &folderName, DirectoryHandle::Made made)
 {
     if (tmpRoot.isEmpty() || folderName != TMP_FOLDER_NAME)
         return std::nullopt;
     const std::optional<DirectoryHandle> root = DirectoryHandle::open(tmpRoot);
-    return root ? root->ownSubfolder(folderName) : std::nullopt;
+    return root ? root->ownSubfolder(folderName, made) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<DirectoryHandle> openTmpFolder(const QString &tmpRoot, const QString &folderName)
+{
+    return openTmpFolder(tmpRoot, folderName, DirectoryHandle::Made::Empty);
 }
 
 std::optional<WorkerTmpFolder>
 WorkerTmpFolder::open(const QString &tmpRoot, const QString &folderName, const QString &worker)
 {
-    std::optional<DirectoryHandle> tmpFolder = openTmpFolder(tmpRoot, folderName);
+    // Workers that start together make their subfolders in "MvrTmp" at once.
+    std::optional<DirectoryHandle> tmpFolder
+        = openTmpFolder(tmpRoot, folderName, DirectoryHandle::Made::Shared);
     if (!tmpFolder)
         return std::nullopt;
     std::optional<DirectoryHandle> own = tmpFolder->ownSubfolder(worker);

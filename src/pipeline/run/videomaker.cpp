@@ -2,6 +2,7 @@
 
 #include "imaging/pictureservices.h"
 #include "platform/directoryhandle.h"
+#include "platform/sourcefile.h"
 #include "media/mediaprobes.h"
 #include "pipeline/encoder/audiocodecoption.h"
 #include "pipeline/encoder/encoderarguments.h"
@@ -116,9 +117,13 @@ VideoOutcome MakeOneVideo(RunHost &host,
     // The merge mode's clips last ClipSeconds over the silent track, whatever Mute says: that
     // track may still be being cut, and its length is padded beyond the clip's.
     const bool withAudio = !options.mute && !merge;
+    // Held from the probe until the encoder has ended, which reads it through this handle: a
+    // FIFO put under its name meanwhile would hold the encoder in its open() for ever.
+    std::unique_ptr<QFile> audio;
     if (withAudio) {
         host.setListMark(PickList::AudioFiles, plan.audioMark, true);
-        plan.duration = GetAudioDuration(plan.audioPath);
+        audio = openSourceFile(plan.audioPath);
+        plan.duration = audio ? GetAudioDuration(plan.audioPath) : 0;
     }
     // A file that is not audio (or a clip length of 0) gives no frames to show.
     if (plan.duration <= 0)
@@ -181,7 +186,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        tmpFolder,
-                                       plan.audioPath,
+                                       audio ? openedFilePath(*audio) : plan.audioPath,
                                        framePattern,
                                        *temporary,
                                        0,
