@@ -59,6 +59,23 @@ double rate(const QString &fraction)
     return parts[0].toDouble() / parts[1].toDouble();
 }
 
+// The real encoder behind the install folder's name.
+QString realEncoder()
+{
+    return QFileInfo(encoderPath()).canonicalFilePath();
+}
+
+// Writes body as an executable bash script at path.
+bool writeScript(const QString &path, const QString &body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    script.write((u"#!/bin/bash\n"_s + body).toUtf8());
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 QString distDir()
@@ -73,43 +90,26 @@ QString encoderPath()
 
 bool makeCuttingEncoder(const QString &path, double seconds, const QString &onlyWith)
 {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
-    script.write(QStringLiteral("#!/bin/bash\n"
-                                "cut=()\n"
-                                "[[ \" $* \" == *'%1'* ]] && cut=(-t %2)\n"
-                                "'%3' \"${@:1:$#-1}\" \"${cut[@]}\" \"${@: -1}\"\n"
-                                "exit $?\n")
-                     .arg(onlyWith, QString::number(seconds), encoder)
-                     .toUtf8());
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return writeScript(path,
+                       u"cut=()\n"
+                       "[[ \" $* \" == *'%1'* ]] && cut=(-t %2)\n"
+                       "'%3' \"${@:1:$#-1}\" \"${cut[@]}\" \"${@: -1}\"\n"
+                       "exit $?\n"_s.arg(onlyWith, QString::number(seconds), realEncoder()));
 }
 
 bool makeEncoderFollowedBy(const QString &path, const QString &then)
 {
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
-    script.write(QStringLiteral("#!/bin/bash\n"
-                                "'%1' \"$@\"\n"
-                                "code=$?\n"
-                                "%2\n"
-                                "exit $code\n")
-                     .arg(encoder, then)
-                     .toUtf8());
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return writeScript(path,
+                       u"'%1' \"$@\"\n"
+                       "code=$?\n"
+                       "%2\n"
+                       "exit $code\n"_s.arg(realEncoder(), then));
 }
 
 bool runEncoder(const QStringList &args, int timeoutMs)
 {
     // Under its own name, so that no test that ends encoders by name cuts the media of another.
-    const QString encoder = QFileInfo(encoderPath()).canonicalFilePath();
-    return run(encoder, QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args, timeoutMs).ok;
+    return run(realEncoder(), QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args, timeoutMs).ok;
 }
 
 bool makeAudio(const QString &path, double seconds, int frequency)
