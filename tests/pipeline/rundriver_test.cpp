@@ -337,6 +337,24 @@ TEST_F(RunDriverFixture, VideosThatCannotBeMadeLeaveNothingAndAreNotCounted)
     }
 }
 
+// "MvrTmp" as a link into a folder of the user's: every video fails with the reason, and nothing
+// there is emptied or written.
+TEST_F(RunDriverFixture, TemporaryFolderNotTheProgramsOwnFailsEveryVideoWithItsReason)
+{
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"2"_s;
+    const DecoyFolder users(dir.filePath(u"user folder"_s));
+    ASSERT_TRUE(users.isValid());
+    ASSERT_TRUE(QFile::link(users.path(), host.environment.tmpRoot + u"MvrTmp"_s));
+
+    run();
+
+    EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
+    EXPECT_EQ(host.made, 0);
+    EXPECT_EQ(host.statuses.last(), u"状态：临时文件夹无法使用，已跳过：one.mp3；已制作：0/2"_s);
+    EXPECT_EQ(users.touchedFiles({}), 0);
+}
+
 // An encoder ended early closes a video that plays, only shorter than its sound: no video counts.
 TEST_F(RunDriverFixture, VideoShorterThanPlannedIsNotCounted)
 {
