@@ -11,6 +11,7 @@
 #include "pipeline/encoder/encoderrun.h"
 #include "pipeline/merge/joinclips.h"
 #include "pipeline/run/tmpfolder.h"
+#include "support/hostilefiles.h"
 #include "support/testmedia.h"
 #include "mergeframes.h"
 
@@ -75,6 +76,8 @@ struct MergeFixture : testing::Test
         const EncoderLocation encoder { environment.encoderExe, environment.encoderDir };
         EXPECT_TRUE(held && held->removeContents());
         if (clip.chooseMainVideo(mainVideo)) {
+            if (afterProbe)
+                afterProbe();
             clip.startExtraction(encoder);
             writeFrames(tmpFolder(), clip.mainVideo(), Qt::red, digits);
             if (clip.renewsTail()) {
@@ -103,6 +106,7 @@ struct MergeFixture : testing::Test
     RunEnvironment environment;
     RunOptions options;
     std::optional<DirectoryHandle> held;
+    std::function<void()> afterProbe;
     int made = 0;
     QString status;
 };
@@ -248,6 +252,23 @@ TEST_F(MergeFixture, UnusableMainVideoIsSkipped)
     EXPECT_EQ(made, 1);
     EXPECT_EQ(outputs().size(), 1);
     EXPECT_EQ(status, u"状态：主视频提取失败，已跳过：cut.flv；已制作：1/1000"_s);
+}
+
+// The main video is deleted and a FIFO nobody writes to put under its name after the probe: the
+// encoder still reads the file that was probed, and the merged video is whole.
+TEST_F(MergeFixture, MainVideoSwappedForAFifoAfterTheProbeIsStillRead)
+{
+    const QString main = media(u"主 main.mp4"_s);
+    ASSERT_TRUE(testmedia::makeVideo(main, 1, 160, 90, 25, true));
+    afterProbe = [&] { EXPECT_TRUE(QFile::remove(main) && hostilefiles::makeFifo(main)); };
+    const hostilefiles::FifoRelease release({ main }, 15);
+    MergeClip clip(options, environment, tmpFolder());
+
+    EXPECT_TRUE(mergeAndJoin(clip, main)) << status.toStdString();
+
+    EXPECT_FALSE(release.released()) << "the encoder waited in the open() of a FIFO";
+    ASSERT_EQ(outputs().size(), 1);
+    EXPECT_NEAR(testmedia::probe(options.outputDir + outputs().first()).duration, 3, 0.15);
 }
 
 // A video already in the output folder under the count's name is never written over.

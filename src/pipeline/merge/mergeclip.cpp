@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "platform/sourcefile.h"
 #include "pipeline/encoder/encoderarguments.h"
 #include "pipeline/encoder/outputnames.h"
 #include "pipeline/merge/mainvideoaudio.h"
@@ -26,7 +27,9 @@ MergeClip::MergeClip(const RunOptions &options,
 
 bool MergeClip::chooseMainVideo(const QString &path)
 {
-    const std::optional<MainVideoFacts> facts = readMainVideo(path);
+    m_mainFile = openSourceFile(path);
+    const std::optional<MainVideoFacts> facts
+        = m_mainFile ? readMainVideo(openedFilePath(*m_mainFile)) : std::nullopt;
     m_facts = facts.value_or(MainVideoFacts {});
     m_facts.video.path = path;
     if (!facts) {
@@ -38,6 +41,13 @@ bool MergeClip::chooseMainVideo(const QString &path)
         m_facts.video.frameRate = DEFAULT_FRAME_RATE;
     m_failure = MergeFailure::ClipNotMade;
     return true;
+}
+
+MainVideoFacts MergeClip::encoderFacts() const
+{
+    MainVideoFacts facts = m_facts;
+    facts.video.path = openedFilePath(*m_mainFile);
+    return facts;
 }
 
 bool MergeClip::renewsTail() const
@@ -54,9 +64,10 @@ void MergeClip::startExtraction(const EncoderLocation &encoder)
 {
     if (m_failure != MergeFailure::ClipNotMade)
         return;
+    const MainVideoFacts facts = encoderFacts();
     StartEncoder(encoder,
-                 mainVideoFramesArguments(m_tmpFolder, mainVideo().path, mainVideo().frameRate));
-    const QString audio = mainAudioArguments(m_tmpFolder, m_environment.dataDir, m_facts);
+                 mainVideoFramesArguments(m_tmpFolder, facts.video.path, facts.video.frameRate));
+    const QString audio = mainAudioArguments(m_tmpFolder, m_environment.dataDir, facts);
     if (!audio.isEmpty())
         StartEncoder(encoder, audio);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +31,9 @@ public:
               const RunEnvironment &environment,
               const QString &tmpFolder);
 
-    // The main video drawn for this video. False when its frame size cannot be read.
+    // The main video drawn for this video, held open from its probe until the clip ends, so that
+    // the encoder reads the very file probed, whatever is put under its name meanwhile. False
+    // when it is no regular file or its frame size cannot be read.
     bool chooseMainVideo(const QString &path);
     const MainVideo &mainVideo() const { return m_facts.video; }
     MergeFailure failure() const { return m_failure; }
@@ -59,10 +64,13 @@ private:
     QString tailPath() const;
     QString clipArgumentsFor(const QString &framePattern, const QString &path) const;
     bool extractionComplete() const;
+    // The main video's facts with the path by which the encoder reads the held file.
+    MainVideoFacts encoderFacts() const;
 
     RunOptions m_options;
     RunEnvironment m_environment;
     QString m_tmpFolder;
     MainVideoFacts m_facts;
+    std::unique_ptr<QFile> m_mainFile;
     MergeFailure m_failure = MergeFailure::NoMainVideo;
 };
