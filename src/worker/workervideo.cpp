@@ -52,18 +52,18 @@ FrameComposer::Replace replacement(const QStringList &row,
 
 // Runs the worker's own encoder copy on the frames into the temporary output, waits until it
 // has ended and publishes the checked video.
-// The encoder reads the audio at audioPath through the worker's own handle of it, audio.
+// The encoder reads the audio through the worker's own handle of it, audio.
 void encode(const WorkerFiles &files,
             const WorkerCommandLine &line,
-            const QString &audioPath,
             const QFile &audio,
             const QString &temporaryPath,
             const QString &audioBaseName,
             const PlannedVideo &planned)
 {
-    const QString audioCodec = audioCodecOptionFor(audioPath, QFileInfo(temporaryPath).suffix());
+    const QString audioSource = openedFilePath(audio);
+    const QString audioCodec = audioCodecOptionFor(audioSource, QFileInfo(temporaryPath).suffix());
     const QString arguments = workerVideoArguments(
-        line.compress, files.frameFolder, openedFilePath(audio), temporaryPath, audioCodec);
+        line.compress, files.frameFolder, audioSource, temporaryPath, audioCodec);
     (void)shellOpen(files.encoder, arguments, line.dataDir);
     // The encoder copy's name, and those that begin with it: the worker's own encoder alone.
     const QString encoderName = QFileInfo(files.encoder).fileName();
@@ -179,7 +179,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     // Held from the probe until the encoder has ended, which reads it through this handle: a
     // FIFO put under its name meanwhile would hold the encoder in its open() for ever.
     const std::unique_ptr<QFile> audio = openSourceFile(audioPath);
-    const double duration = audio ? GetAudioDuration(audioPath) : 0;
+    const double duration = audio ? GetAudioDuration(openedFilePath(*audio)) : 0;
     const QString audioBaseName
         = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();
     if (!(duration >= 0 && duration * FRAMES_PER_SECOND < std::numeric_limits<qint32>::max()))
@@ -210,7 +210,6 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
                 line.dataDir, request.worker, QStringList { *temporary } + removeStrandedOutputs());
             encode(files,
                    line,
-                   audioPath,
                    *audio,
                    *temporary,
                    audioBaseName,

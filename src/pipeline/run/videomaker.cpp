@@ -123,7 +123,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     if (withAudio) {
         host.setListMark(PickList::AudioFiles, plan.audioMark, true);
         audio = openSourceFile(plan.audioPath);
-        plan.duration = audio ? GetAudioDuration(plan.audioPath) : 0;
+        plan.duration = audio ? GetAudioDuration(openedFilePath(*audio)) : 0;
     }
     // A file that is not audio (or a clip length of 0) gives no frames to show.
     if (plan.duration <= 0)
@@ -183,15 +183,16 @@ VideoOutcome MakeOneVideo(RunHost &host,
     const QString framePattern = chooseFramePattern(tmpFolder);
     const int frames = framesInSequence(tmpFolder, framePattern);
     const PlannedVideo planned = plannedVideo(withAudio, plan.duration, frames);
+    const QString audioSource = audio ? openedFilePath(*audio) : plan.audioPath;
     StartEncoder(encoder,
                  makeOneVideoArguments(options,
                                        tmpFolder,
-                                       audio ? openedFilePath(*audio) : plan.audioPath,
+                                       audioSource,
                                        framePattern,
                                        *temporary,
                                        0,
                                        0,
-                                       audioCodecOptionFor(plan.audioPath, request.outputType)));
+                                       audioCodecOptionFor(audioSource, request.outputType)));
     WaitForEncoder(encoder,
                    [&host](const QString &text) { host.setStatus(text); },
                    { options.limitRun, host.videosMade(), options.runLimitText, { *temporary } });
