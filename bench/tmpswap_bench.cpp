@@ -18,6 +18,7 @@
 #include "worker/workerloop.h"
 #include "worker/workersources.h"
 #include "../tests/pipeline/testrunhost.h"
+#include "benchrunfolders.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,18 +41,7 @@ struct Setup
     {
         RunOptions &o = host.options;
         RunEnvironment &e = host.environment;
-        const QString base = dir.path() + u'/';
-        o.picDir = base + u"pics/"_s;
-        o.mustDir = base + u"must/"_s;
-        o.audioDir = base + u"audio/"_s;
-        o.outputDir = base + u"out/"_s;
-        e.dataDir = base + u"data/"_s;
-        e.tmpRoot = base + u"tmp/"_s;
-        e.encoderExe = u"Quorvel64.exe"_s;
-        e.encoderDir = testmedia::distDir();
-        for (const QString &folder :
-             { o.picDir, o.mustDir, o.audioDir, o.outputDir, e.dataDir, e.tmpRoot })
-            QDir().mkpath(folder);
+        layOutRunFolders(dir.path() + u'/', o, e);
         o.outputSize = u"160x90"_s;
         o.outputType = u"mp4"_s;
         o.picturesPerVideo = 2;

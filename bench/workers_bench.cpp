@@ -14,6 +14,7 @@
 #include "pipeline/workers/workerdispatch.h"
 #include "support/testmedia.h"
 #include "../tests/pipeline/testrunhost.h"
+#include "benchrunfolders.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,22 +33,7 @@ struct Setup
 
     Setup()
     {
-        const QString base = dir.path() + u'/';
-        options.picDir = base + u"pics/"_s;
-        options.mustDir = base + u"must/"_s;
-        options.audioDir = base + u"audio/"_s;
-        options.outputDir = base + u"out/"_s;
-        environment.dataDir = base + u"data/"_s;
-        environment.tmpRoot = base + u"tmp/"_s;
-        environment.encoderExe = u"Quorvel64.exe"_s;
-        environment.encoderDir = testmedia::distDir();
-        for (const QString &folder : { options.picDir,
-                                       options.mustDir,
-                                       options.audioDir,
-                                       options.outputDir,
-                                       environment.dataDir,
-                                       environment.tmpRoot })
-            QDir().mkpath(folder);
+        layOutRunFolders(dir.path() + u'/', options, environment);
         options.outputSize = u"960x540"_s;
         options.picturesPerVideo = 3;
         options.requiredPosition = 0;

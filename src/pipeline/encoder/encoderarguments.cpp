@@ -216,11 +216,7 @@ QString workerVideoArguments(bool compress,
                              const QString &outputPath,
                              const QString &audioCodec)
 {
-    return videoFromTemplate(templateOf(TemplateRow::Video, compress),
-                             audioPath,
-                             framesInput(frameFolder, u"%06d"_s),
-                             outputPath,
-                             audioCodec);
+    return videoArguments(compress, frameFolder, audioPath, u"%06d"_s, outputPath, audioCodec);
 }
 
 QString makeOneVideoArguments(const RunOptions &options,
