@@ -1,7 +1,6 @@
 #include "signature.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "platform/sourcefile.h"
 
@@ -38,17 +37,17 @@ Result<void> verifyDetachedSignature(const QString &file,
 {
     if (publicKey.size() != publicKeyBytes)
         return Error { ErrorKind::InvalidInput,
-                       u"the public key has %1 bytes, not 32"_s.arg(publicKey.size()) };
+                       u"公钥有 %1 字节，应为 32 字节"_s.arg(publicKey.size()) };
     if (signature.size() != SIGNATURE_BYTES)
         return Error { ErrorKind::VerifyFailed,
-                       u"the signature of %1 has %2 bytes, not 64"_s.arg(file).arg(
-                           signature.size()) };
+                       u"%1 的签名有 %2 字节，应为 64 字节"_s.arg(file).arg(signature.size()) };
 
     // A FIFO or a device under the file's name is refused, not waited on or read without end.
-    const std::unique_ptr<QFile> source = openSourceFile(file);
-    if (!source)
-        return Error { QFileInfo::exists(file) ? ErrorKind::IoFailed : ErrorKind::NotFound,
-                       u"cannot read %1: no regular file, or not readable"_s.arg(file) };
+    const Result<std::unique_ptr<QFile>> opened = openSourceFile(file);
+    if (!opened)
+        return Error { opened.error().kind,
+                       u"无法读取 %1：%2"_s.arg(file, opened.error().message) };
+    QFile *source = opened->get();
     // Ed25519 signs the message as a whole; a mapping spares a copy of large archives.
     QByteArray contents;
     const uchar *data = source->size() > 0 ? source->map(0, source->size()) : nullptr;
@@ -57,7 +56,7 @@ Result<void> verifyDetachedSignature(const QString &file,
         contents = source->readAll();
         if (source->error() != QFileDevice::NoError)
             return Error { ErrorKind::IoFailed,
-                           u"cannot read %1: %2"_s.arg(file, source->errorString()) };
+                           u"无法读取 %1：%2"_s.arg(file, source->errorString()) };
         data = bytes(contents);
         size = contents.size();
     }
@@ -71,6 +70,6 @@ Result<void> verifyDetachedSignature(const QString &file,
             == 1;
     ERR_clear_error(); // a mismatch leaves an entry in OpenSSL's per-thread error queue
     if (!matches)
-        return Error { ErrorKind::VerifyFailed, u"the signature does not match %1"_s.arg(file) };
+        return Error { ErrorKind::VerifyFailed, u"%1 与签名不符"_s.arg(file) };
     return {};
 }

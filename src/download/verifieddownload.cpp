@@ -43,14 +43,17 @@ Result<void> verifyDownloaded(const QString &url, const QString &file, const QBy
     return checked;
 }
 
-std::unique_ptr<PrivateCopy> verifiedCopy(const QString &file,
-                                          const QByteArray &signature,
-                                          const QByteArray &publicKey,
-                                          qint64 maxBytes,
-                                          PrivateCopy::Mode mode)
+Result<std::unique_ptr<PrivateCopy>> verifiedCopy(const QString &file,
+                                                  const QByteArray &signature,
+                                                  const QByteArray &publicKey,
+                                                  qint64 maxBytes,
+                                                  PrivateCopy::Mode mode)
 {
-    std::unique_ptr<PrivateCopy> copy = PrivateCopy::make(file, maxBytes, mode);
-    if (!copy || !verifyDetachedSignature(copy->path(), signature, publicKey))
-        return nullptr;
-    return copy;
+    Result<std::unique_ptr<PrivateCopy>> copy = PrivateCopy::make(file, maxBytes, mode);
+    if (!copy)
+        return copy.error();
+    if (Result<void> checked = verifyDetachedSignature((*copy)->path(), signature, publicKey);
+        !checked)
+        return checked.error();
+    return std::move(copy.value());
 }

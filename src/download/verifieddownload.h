@@ -28,10 +28,11 @@ Result<void> verifyDownloaded(const QString &url, const QString &file, const QBy
 Result<QByteArray> downloadSignature(const QString &url);
 
 // A private copy of file (see PrivateCopy), kept only when it matches signature: the caller runs
-// or unpacks the copy, so that what runs are the bytes that were checked. Nothing when file is no
-// regular file of at most maxBytes, cannot be copied, or does not match.
-std::unique_ptr<PrivateCopy> verifiedCopy(const QString &file,
-                                          const QByteArray &signature,
-                                          const QByteArray &publicKey,
-                                          qint64 maxBytes,
-                                          PrivateCopy::Mode mode = PrivateCopy::Mode::Data);
+// or unpacks the copy, so that what runs are the bytes that were checked. An error saying why
+// when file is no regular file of at most maxBytes, cannot be copied (VerifyFailed is never that
+// reason), or does not match (VerifyFailed).
+Result<std::unique_ptr<PrivateCopy>> verifiedCopy(const QString &file,
+                                                  const QByteArray &signature,
+                                                  const QByteArray &publicKey,
+                                                  qint64 maxBytes,
+                                                  PrivateCopy::Mode mode = PrivateCopy::Mode::Data);

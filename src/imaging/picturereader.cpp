@@ -50,7 +50,10 @@ QImage composedOntoBlack(const QImage &image)
 
 std::optional<QByteArray> readFileBytes(const QString &path)
 {
-    return readSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    Result<QByteArray> bytes = readSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    if (!bytes)
+        return std::nullopt;
+    return std::move(bytes.value());
 }
 
 QImage decodePicture(const QByteArray &bytes, QSize size)
@@ -94,7 +97,8 @@ QImage readPicture(const QString &path, QSize size)
 
 QSize readPictureSize(const QString &path)
 {
-    const std::unique_ptr<QFile> file = openSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    const std::unique_ptr<QFile> file
+        = openSourceFile(path, MAX_PICTURE_FILE_BYTES).value_or(nullptr);
     if (!file)
         return {};
     allowLargestFrame();
@@ -113,7 +117,8 @@ QSize readPictureSize(const QString &path)
 qint64 decodingBytes(const QString &path, QSize size)
 {
     // What cannot be opened as a picture file is never decoded either.
-    const std::unique_ptr<QFile> file = openSourceFile(path, MAX_PICTURE_FILE_BYTES);
+    const std::unique_ptr<QFile> file
+        = openSourceFile(path, MAX_PICTURE_FILE_BYTES).value_or(nullptr);
     if (!file)
         return 0;
     QImageReader reader(file.get());

@@ -94,6 +94,7 @@ bool FMovarin::installUnpacker(const InstallConfig &config)
                        config.publicKey,
                        config.maxDownloadBytes,
                        PrivateCopy::Mode::Executable)
+              .value_or(nullptr)
         : nullptr;
     if (!checked)
         (void)QFile::remove(installer);

@@ -36,7 +36,7 @@ void MediaInfoFile::HandleDeleter::operator()(void *handle) const
 
 bool MediaInfoFile::open(const QString &path, bool wholeFile)
 {
-    const std::unique_ptr<QFile> source = openSourceFile(path);
+    const std::unique_ptr<QFile> source = openSourceFile(path).value_or(nullptr);
     if (!source)
         return false;
     QFile &file = *source;

@@ -1,7 +1,5 @@
 #include "inilines.h"
 
-#include <QFileInfo>
-
 #include "platform/sourcefile.h"
 
 namespace {
@@ -22,13 +20,14 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
-std::optional<QStringList> readIniLines(const QString &path)
+Result<QStringList> readIniLines(const QString &path)
 {
-    if (const std::optional<QByteArray> bytes = readSourceFile(path, INI_MAX_BYTES))
+    const Result<QByteArray> bytes = readSourceFile(path, INI_MAX_BYTES);
+    if (bytes)
         return QString::fromUtf8(*bytes).split(u'\n');
-    if (!QFileInfo::exists(path))
+    if (bytes.error().kind == ErrorKind::NotFound)
         return QStringList {};
-    return std::nullopt;
+    return bytes.error();
 }
 
 IniSpan findIniSection(const QStringList &lines, const QString &section)

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+
+#include "platform/result.h"
 
 // The lines of our own small INI files (the key store, Movarin.conf): "[section]" lines and
 // "name=value" lines below them; sections and names compare without regard to case.
 
-// The file's lines: none when it is missing; nothing when something else stands under its name
-// (a FIFO, a device, a file of more than 1 MiB), which is then not read at all.
-std::optional<QStringList> readIniLines(const QString &path);
+// The file's lines: none when it is missing; an error saying why when it cannot be read or
+// something else stands under its name (a FIFO, a device, a file of more than 1 MiB), which is
+// then not read at all.
+Result<QStringList> readIniLines(const QString &path);
 
 // Where a section's lines are: [first, end); first is -1 when the section is missing.
 struct IniSpan

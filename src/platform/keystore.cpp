@@ -1,7 +1,5 @@
 #include "keystore.h"
 
-#include <optional>
-
 #include <QSaveFile>
 #include <QStringList>
 
@@ -40,19 +38,19 @@ QString readKeyValue(const QString &keyPath)
     return iniLineValue(lines.at(line));
 }
 
-bool writeKeyValue(const QString &keyPath, const QString &value)
+Result<void> writeKeyValue(const QString &keyPath, const QString &value)
 {
     const KeyAddress address = addressOf(keyPath);
     const auto breaksLine = [](const QString &s) { return s.contains(u'\n') || s.contains(u'\r'); };
     if (breaksLine(keyPath) || breaksLine(value) || address.name.contains(u'=')
         || address.section.contains(u']'))
-        return false;
+        return Error { ErrorKind::InvalidInput, u"键或值含有换行或等号，无法保存"_s };
 
     const QString path = InstallConfig::load().keyStorePath;
     // Something else than a regular file under its name is neither read nor replaced.
-    std::optional<QStringList> stored = readIniLines(path);
+    const Result<QStringList> stored = readIniLines(path);
     if (!stored)
-        return false;
+        return Error { stored.error().kind, path + u"："_s + stored.error().message };
     QStringList lines = *stored;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
@@ -73,11 +71,16 @@ bool writeKeyValue(const QString &keyPath, const QString &value)
         lines.append(entry);
     }
 
+    const auto cannotWrite = [&](const QString &why) {
+        return Error { ErrorKind::IoFailed, path + u"："_s + why };
+    };
     if (!makeSureDirectoryPathExists(path))
-        return false;
+        return cannotWrite(u"无法建立它所在的文件夹"_s);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return cannotWrite(file.errorString());
     file.write((lines.join(u'\n') + u'\n').toUtf8());
-    return file.commit();
+    if (!file.commit())
+        return cannotWrite(file.errorString());
+    return {};
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/result.h"
+
 // The machine-wide key store that stands for the registry values the system reads: an INI file
 // whose location Movarin.conf names (InstallConfig::keyStorePath). A key path is written as a
 // registry path, "HKEY_...\Key\Subkey\Name", so stores and callers share one spelling; the part
@@ -15,7 +17,7 @@
 // regular file of at most 1 MiB.
 QString readKeyValue(const QString &keyPath);
 
-// Sets the value, creating the store and its folder when missing. False when the store cannot
-// be written, is no regular file of at most 1 MiB, or the value or name cannot be stored (a line
-// break, or "=" in the name).
-bool writeKeyValue(const QString &keyPath, const QString &value);
+// Sets the value, creating the store and its folder when missing. An error saying why when the
+// store cannot be written, is no regular file of at most 1 MiB, or the value or name cannot be
+// stored (a line break, or "=" in the name).
+Result<void> writeKeyValue(const QString &keyPath, const QString &value);

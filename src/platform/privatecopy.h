@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "platform/result.h"
+
 // The bytes of a file copied where only this user can change them: a folder of its own (mode
 // 0700) in the temporary folder, removed with the object. A file that is checked and then run or
 // unpacked is checked, run and unpacked from such a copy, so that what runs is what was checked
@@ -15,9 +17,9 @@ public:
     enum class Mode { Data, Executable };
 
     // A copy of the regular file source (a link counts as what it leads to) under source's own
-    // file name; nothing when source is no regular file, holds more than maxBytes, or cannot be
-    // copied whole. Never waits on a FIFO or reads a device.
-    static std::unique_ptr<PrivateCopy>
+    // file name; an error saying why when source is no regular file, holds more than maxBytes, or
+    // cannot be copied whole. Never waits on a FIFO or reads a device.
+    static Result<std::unique_ptr<PrivateCopy>>
     make(const QString &source, qint64 maxBytes, Mode mode = Mode::Data);
 
     QString path() const { return m_path; }

@@ -43,6 +43,8 @@ public:
     T &value() { return *m_value; }
     const T &operator*() const { return *m_value; }
     const T *operator->() const { return &*m_value; }
+    T value_or(T fallback) const & { return m_value ? *m_value : std::move(fallback); }
+    T value_or(T fallback) && { return m_value ? std::move(*m_value) : std::move(fallback); }
     const Error &error() const { return m_error; }
 
 private:

@@ -501,19 +501,6 @@ struct ReaderDeleter
     void operator()(archive *reader) const { archive_read_free(reader); }
 };
 
-// Why the archive was not opened, given the errno its opening left: the system's reason, or
-// that it is no regular file (a FIFO or a device would keep the reader waiting or feed it
-// without end; a folder holds no archive).
-std::string whyNotOpened(const QByteArray &archiveName, int openError)
-{
-    struct stat st;
-    if (::stat(archiveName.constData(), &st) != 0)
-        return std::strerror(errno);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    return std::strerror(openError);
-}
-
 // Makes folder and its missing parents, noting in made those it made, outermost first.
 Step makeFolders(const std::string &folder, std::vector<std::string> &made)
 {
@@ -559,11 +546,11 @@ Step extract(const QString &archivePath,
 {
     const QByteArray archiveName = QFile::encodeName(archivePath);
     const std::string cannotOpen = "cannot open \"" + archiveName.toStdString() + '"';
-    const std::unique_ptr<QFile> source = openSourceFile(archivePath);
-    if (!source) {
-        const std::string why = whyNotOpened(archiveName, errno);
-        return Failure { UnpackerExit::UnreadableArchive, cannotOpen + ": " + why };
-    }
+    const Result<std::unique_ptr<QFile>> opened = openSourceFile(archivePath);
+    if (!opened)
+        return Failure { UnpackerExit::UnreadableArchive,
+                         cannotOpen + ": " + opened.error().message.toStdString() };
+    QFile *source = opened->get();
     const std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
     archive_read_support_filter_all(reader.get());
     // Every format that carries its contents; not mtree, whose entries may name files of this

@@ -57,8 +57,8 @@ Result<QString> installUnpacker(const QString &program, const QString &workingFo
     const QString target = installedUnpackerPath();
     if (Result<void> copied = copyExecutable(program, target); !copied)
         return copied.error();
-    if (!writeKeyValue(UNPACKER_APP_PATH_KEY, target))
-        return Error { ErrorKind::IoFailed,
-                       u"cannot write the key store %1"_s.arg(InstallConfig::load().keyStorePath) };
+    if (Result<void> registered = writeKeyValue(UNPACKER_APP_PATH_KEY, target); !registered)
+        return Error { registered.error().kind,
+                       u"cannot write the key store: %1"_s.arg(registered.error().message) };
     return target;
 }

@@ -56,20 +56,21 @@ QString findUnpacker()
     return unpacker.isEmpty() ? readKeyValue(SPARE_UNPACKER_APP_PATH_KEY) : unpacker;
 }
 
-// The detached signature "<file>.sig" beside file; nothing when it is missing or is no regular
+// The detached signature "<file>.sig" beside file; an error when it is missing or is no regular
 // file of a signature's size.
-std::optional<QByteArray> signatureBeside(const QString &file)
+Result<QByteArray> signatureBeside(const QString &file)
 {
     return readSourceFile(file + u".sig"_s, SIGNATURE_BYTES);
 }
 
 // The installer, copied where only this user can change it and checked there against the
 // signature beside it: what runs is what was checked.
-std::unique_ptr<PrivateCopy> ourInstaller(const QString &installer, const InstallConfig &config)
+Result<std::unique_ptr<PrivateCopy>> ourInstaller(const QString &installer,
+                                                  const InstallConfig &config)
 {
-    const std::optional<QByteArray> signature = signatureBeside(installer);
+    const Result<QByteArray> signature = signatureBeside(installer);
     if (!signature)
-        return nullptr;
+        return signature.error();
     return verifiedCopy(installer,
                         *signature,
                         config.publicKey,
@@ -81,18 +82,16 @@ std::unique_ptr<PrivateCopy> ourInstaller(const QString &installer, const Instal
 // "<archive>.sig" beside it, or without that file against the signature that the download server
 // publishes beside the archive, as the update command checked it (an archive that fails that
 // check is deleted). What is unpacked is what was checked.
-std::unique_ptr<PrivateCopy> ourArchive(const QString &archive, const InstallConfig &config)
+Result<std::unique_ptr<PrivateCopy>> ourArchive(const QString &archive, const InstallConfig &config)
 {
     const bool besideIt = QFileInfo(archive + u".sig"_s).exists();
-    std::optional<QByteArray> signature;
-    if (besideIt)
-        signature = signatureBeside(archive);
-    else if (const Result<QByteArray> published
-             = downloadSignature(config.downloadUrl + QFileInfo(archive).fileName()))
-        signature = *published;
-    std::unique_ptr<PrivateCopy> copy = signature
-        ? verifiedCopy(archive, *signature, config.publicKey, config.maxDownloadBytes)
-        : nullptr;
+    const Result<QByteArray> signature = besideIt
+        ? signatureBeside(archive)
+        : downloadSignature(config.downloadUrl + QFileInfo(archive).fileName());
+    if (!signature)
+        return signature.error();
+    Result<std::unique_ptr<PrivateCopy>> copy
+        = verifiedCopy(archive, *signature, config.publicKey, config.maxDownloadBytes);
     if (!copy && !besideIt)
         (void)QFile::remove(archive);
     return copy;
@@ -142,9 +141,9 @@ int UpdateMode(const QString &line)
         (void)showMessage(INSTALL_NOTICE, MessageIcon::Critical);
         // The installer runs only when it is the one we published; the copy it runs from stays
         // until the wait is over, as the installer copies itself from there.
-        if (const std::unique_ptr<PrivateCopy> installer
+        if (const Result<std::unique_ptr<PrivateCopy>> installer
             = ourInstaller(folder + u'/' + UNPACKER_INSTALLER_FILE_NAME, config)) {
-            (void)shellOpen(installer->path(), QString(), folder);
+            (void)shellOpen((*installer)->path(), QString(), folder);
             WaitSeconds(INSTALLER_WAIT_SECONDS);
             unpacker = readKeyValue(UNPACKER_APP_PATH_KEY);
         }
@@ -153,7 +152,7 @@ int UpdateMode(const QString &line)
         return unpackByHand(request.archive, noUnpackerMessage(request.archive));
 
     // Nothing is unpacked from an archive that is not the one we published.
-    const std::unique_ptr<PrivateCopy> archive = ourArchive(request.archive, config);
+    const Result<std::unique_ptr<PrivateCopy>> archive = ourArchive(request.archive, config);
     if (!archive) {
         (void)showMessage(DAMAGED_ARCHIVE_MESSAGE, MessageIcon::Critical);
         return 1;
@@ -162,7 +161,7 @@ int UpdateMode(const QString &line)
     QElapsedTimer unpacking;
     unpacking.start();
     const ShellRun run = shellRunAndWait(UNPACKER_FILE_NAME,
-                                         u"x -y "_s + quotedArgument(archive->path()) + u' '
+                                         u"x -y "_s + quotedArgument((*archive)->path()) + u' '
                                              + quotedArgument(folder),
                                          unpackerFolder,
                                          UNPACK_MAX_WAIT_MS);

@@ -179,7 +179,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const QString audioPath = line.audioDir + audioName;
     // Held from the probe until the encoder has ended, which reads it through this handle: a
     // FIFO put under its name meanwhile would hold the encoder in its open() for ever.
-    const std::unique_ptr<QFile> audio = openSourceFile(audioPath);
+    const std::unique_ptr<QFile> audio = openSourceFile(audioPath).value_or(nullptr);
     const double duration = audio ? GetAudioDuration(openedFilePath(*audio)) : 0;
     const QString audioBaseName
         = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();

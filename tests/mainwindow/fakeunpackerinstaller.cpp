@@ -19,5 +19,6 @@ int main(int, char **argv)
     if (qEnvironmentVariable("MOVARIN_TEST_INSTALLER_REGISTERS") != QStringLiteral("1"))
         return 0;
     const QString self = QFile::decodeName(argv[0]);
-    return writeKeyValue(UNPACKER_APP_PATH_KEY, QDir::current().absoluteFilePath(self)) ? 0 : 1;
+    return writeKeyValue(UNPACKER_APP_PATH_KEY, QDir::current().absoluteFilePath(self)).ok() ? 0
+                                                                                             : 1;
 }

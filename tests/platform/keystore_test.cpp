@@ -69,8 +69,8 @@ TEST_F(KeyStore, WritesAndReadsDefaultAndNamedValues)
 
 TEST_F(KeyStore, RefusesWhatTheStoreCannotHold)
 {
-    EXPECT_FALSE(writeKeyValue(WINRAR, u"two\nlines"_s));
-    EXPECT_FALSE(writeKeyValue(WINRAR + u"a=b"_s, u"x"_s));
+    EXPECT_FALSE(writeKeyValue(WINRAR, u"two\nlines"_s).ok());
+    EXPECT_FALSE(writeKeyValue(WINRAR + u"a=b"_s, u"x"_s).ok());
     EXPECT_EQ(storeText(), QByteArray());
 }
 
@@ -114,12 +114,12 @@ TEST_F(KeyStore, AStoreThatIsNoRegularFileIsNeitherWaitedOnNorReplaced)
         QFile::remove(store);
         ASSERT_TRUE(h.make(store));
         QString value = u"unread"_s;
-        bool written = true;
+        Result<void> written;
         ASSERT_TRUE(hostilefiles::returnsPromptly([&] { value = readKeyValue(WINRAR); }, store));
         ASSERT_TRUE(hostilefiles::returnsPromptly(
             [&] { written = writeKeyValue(WINRAR, u"/opt/unrar"_s); }, store));
         EXPECT_EQ(value, QString());
-        EXPECT_FALSE(written);
+        EXPECT_FALSE(written.ok());
         EXPECT_TRUE(h.stillThere(store));
     }
 }

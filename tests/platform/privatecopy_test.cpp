@@ -30,9 +30,10 @@ TEST(PrivateCopy, KeepsTheBytesItCopiedInAFolderOnlyThisUserCanWriteUntilItGoes)
     ASSERT_TRUE(write(source, "checked bytes"));
     QString folder;
     {
-        const std::unique_ptr<PrivateCopy> copy
+        const Result<std::unique_ptr<PrivateCopy>> made
             = PrivateCopy::make(source, 1024, PrivateCopy::Mode::Executable);
-        ASSERT_TRUE(copy);
+        ASSERT_TRUE(made) << qPrintable(made.error().message);
+        const std::unique_ptr<PrivateCopy> &copy = *made;
         EXPECT_EQ(QFileInfo(copy->path()).fileName(), u"升级 包.rar"_s);
         // The original replaced and rewritten: the copy is what was copied.
         ASSERT_TRUE(QFile::remove(source));
@@ -65,8 +66,8 @@ TEST(PrivateCopy, RefusesAtOnceWhatIsNoRegularFileOfTheAllowedSize)
         const QString source = dir.filePath(QString::number(++number));
         ASSERT_TRUE(make(source));
         std::unique_ptr<PrivateCopy> copy;
-        EXPECT_TRUE(
-            hostilefiles::returnsPromptly([&] { copy = PrivateCopy::make(source, 1024); }, source));
+        EXPECT_TRUE(hostilefiles::returnsPromptly(
+            [&] { copy = PrivateCopy::make(source, 1024).value_or(nullptr); }, source));
         EXPECT_FALSE(copy);
     }
     ASSERT_TRUE(write(dir.filePath(u"exactly"_s), QByteArray(1024, 'x')));

@@ -312,7 +312,7 @@ TEST_F(Extraction, AnythingButARegularFileIsRefusedAtOnce)
         ASSERT_TRUE(ended) << "still waiting after 10 s";
         EXPECT_EQ(unpacker.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(unpacker.exitCode(), int(UnpackerExit::UnreadableArchive));
-        EXPECT_TRUE(unpacker.readAllStandardError().contains("not a regular file"));
+        EXPECT_TRUE(QString::fromUtf8(unpacker.readAllStandardError()).contains(u"不是普通文件"_s));
         EXPECT_EQ(folderSnapshot(target()), before);
     }
 }

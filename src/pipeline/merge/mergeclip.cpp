@@ -27,7 +27,7 @@ MergeClip::MergeClip(const RunOptions &options,
 
 bool MergeClip::chooseMainVideo(const QString &path)
 {
-    m_mainFile = openSourceFile(path);
+    m_mainFile = openSourceFile(path).value_or(nullptr);
     const std::optional<MainVideoFacts> facts
         = m_mainFile ? readMainVideo(openedFilePath(*m_mainFile)) : std::nullopt;
     m_facts = facts.value_or(MainVideoFacts {});

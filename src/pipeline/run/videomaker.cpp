@@ -122,7 +122,7 @@ VideoOutcome MakeOneVideo(RunHost &host,
     std::unique_ptr<QFile> audio;
     if (withAudio) {
         host.setListMark(PickList::AudioFiles, plan.audioMark, true);
-        audio = openSourceFile(plan.audioPath);
+        audio = openSourceFile(plan.audioPath).value_or(nullptr);
         plan.duration = audio ? GetAudioDuration(openedFilePath(*audio)) : 0;
     }
     // A file that is not audio (or a clip length of 0) gives no frames to show.
