@@ -18,6 +18,7 @@
 #include "platform/fileops.h"
 #include "platform/installfolder.h"
 #include "platform/settingsstore.h"
+#include "platform/unpackerregistry.h"
 #include "imaging/imagewizard.h"
 #include "pipeline/run/runleftovers.h"
 #include "pipeline/sharednames.h"
@@ -33,6 +34,8 @@ namespace {
 
 const QString PROGRAM_FILE = QStringLiteral("Movarin.exe");
 const QString VERSION_FILE = QStringLiteral("Movarin.txt");
+// What the Update button downloads into DataDir.
+const QString UPDATE_ARCHIVE = QStringLiteral("Movarin.rar");
 // As much of the version file as is read: the line and room for notes after it.
 constexpr qint64 VERSION_LINE_LIMIT = 64 * 1024;
 
@@ -60,9 +63,13 @@ bool FMovarin::Form_Load()
     m_desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     settleFolders();
     // Downloads cut off by a killed program left their partial files, which nothing else
-    // removes: in DataDir, and on the desktop those of the worker program, which is fetched there.
-    (void)removeStalePartialFiles(m_environment.dataDir, stalePartialFileAge());
-    (void)removeStalePartialFiles(m_desktopDir, stalePartialFileAge(), WORKER_PROGRAM_NAME);
+    // removes: in DataDir those of the version file, the update archive and the unpacker's
+    // installer, on the desktop those of the worker program, which is fetched there. Both folders
+    // hold the user's own files too.
+    (void)removeStalePartialFiles(m_environment.dataDir,
+                                  { VERSION_FILE, UPDATE_ARCHIVE, UNPACKER_FILE_NAME },
+                                  stalePartialFileAge());
+    (void)removeStalePartialFiles(m_desktopDir, { WORKER_PROGRAM_NAME }, stalePartialFileAge());
     CheckForUpdate();
     LocateEncoder();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

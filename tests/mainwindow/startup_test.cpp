@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -317,8 +318,9 @@ TEST_F(StartupTest, WithoutAnEncoderTheSpareCopyIsCopiedIntoTheDataFolder)
 }
 
 // A version check cut off by a killed program leaves its partial file; a later start removes it
-// once it is older than any download may run, and leaves a younger one (the real program,
-// copied into the private install folder, which is its DataDir).
+// once it is older than any download may run, and leaves a younger one and every partial file
+// that is not of our downloads or not this user's (the real program, copied into the private
+// install folder, which is its DataDir).
 TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(MOVARIN_DIST_DIR "/Movarin.exe"),
@@ -345,11 +347,19 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     const QString leftover = partials().value(0);
     ASSERT_FALSE(leftover.isEmpty());
     writeFile(m_install + QStringLiteral("Movarin.rar.part-0123abcd"), "a download running");
+    // The install folder is the data folder here, and the user's files lie there too: a partial
+    // file of the user's own download and another user's file of our form.
+    const QString usersPartial = QStringLiteral("notes.docx.part-deadbeef");
+    const QString otherUsers = QStringLiteral("Movarin.txt.part-89abcdef");
+    writeFile(m_install + usersPartial, "the user's");
+    writeFile(m_install + otherUsers, "another user's");
+    ASSERT_EQ(::chown(QFile::encodeName(m_install + otherUsers).constData(), 65534, 65534), 0);
 
-    // Four hours later (the leftover's time set back), the next start.
+    // Four hours later (the times set back), the next start.
     const qint64 before = ::time(nullptr) - 4 * 60 * 60;
     const timeval times[2] = { { before, 0 }, { before, 0 } };
-    ASSERT_EQ(::utimes(QFile::encodeName(m_install + leftover).constData(), times), 0);
+    for (const QString &name : { leftover, usersPartial, otherUsers })
+        ASSERT_EQ(::utimes(QFile::encodeName(m_install + name).constData(), times), 0);
     m_server.setResponse(QStringLiteral("/Movarin.txt"), HttpTestServer::Response::ok("030\r\n"));
     const int requests = m_server.requestCount(QStringLiteral("/Movarin.txt"));
     program.start();
@@ -360,7 +370,9 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_FALSE(QFile::exists(m_install + leftover));
-    EXPECT_TRUE(QFile::exists(m_install + QStringLiteral("Movarin.rar.part-0123abcd")));
+    for (const QString &name :
+         { QStringLiteral("Movarin.rar.part-0123abcd"), usersPartial, otherUsers })
+        EXPECT_TRUE(QFile::exists(m_install + name)) << name.toStdString();
 }
 
 // A running main program (the real one, from the install folder the build lays out) holds the
