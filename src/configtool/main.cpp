@@ -21,8 +21,8 @@ int main(int argc, char *argv[])
     }
     setInstallFolder(QFileInfo(QFile::decodeName(argv[1])).absoluteFilePath());
     const InstallConfig config = InstallConfig::load();
-    const QByteArray lines = "DownloadUrl=" + config.downloadUrl.toUtf8() + "\nHomePage="
-        + config.homePage.toUtf8() + "\nPublicKey=" + config.publicKey.toBase64()
+    const QByteArray lines = "DownloadUrl=" + config.downloadUrl.toUtf8()
+        + "\nHomePage=" + config.homePage.toUtf8() + "\nPublicKey=" + config.publicKey.toBase64()
         + "\nKeyStore=" + QFile::encodeName(config.keyStorePath)
         + "\nMaxDownloadMB=" + QByteArray::number(config.maxDownloadBytes / (1024 * 1024)) + '\n';
     std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout);
