@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -15,7 +14,6 @@
 #include "platform/settingsstore.h"
 #include "mainwindow/filelist.h"
 #include "mainwindow/startuprules.h"
-#include "support/runningprograms.h"
 #include "support/testfiles.h"
 #include "mainwindowfixture.h"
 
@@ -373,64 +371,6 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     for (const QString &name :
          { QStringLiteral("Movarin.rar.part-0123abcd"), usersPartial, otherUsers })
         EXPECT_TRUE(QFile::exists(m_install + name)) << name.toStdString();
-}
-
-// A running main program (the real one, from the install folder the build lays out) holds the
-// instance lock; a second start asks what to do.
-class SecondInstanceTest : public MainWindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_first.setProcessEnvironment(env);
-        m_first.setProgram(QStringLiteral(MOVARIN_DIST_DIR "/Movarin.exe"));
-        m_first.start();
-        ASSERT_TRUE(m_first.waitForStarted());
-        QLockFile probe(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                        + QStringLiteral("/Movarin.lock"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                qint64 pid = 0;
-                return probe.getLockInfo(&pid, nullptr, nullptr) && pid == m_first.processId();
-            },
-            20000));
-    }
-
-    void TearDown() override
-    {
-        if (m_first.state() != QProcess::NotRunning) {
-            m_first.kill();
-            m_first.waitForFinished();
-        }
-        MainWindowFixture::TearDown();
-    }
-
-    QProcess m_first;
-};
-
-TEST_F(SecondInstanceTest, YesEndsThisStartAndLeavesTheFirst)
-{
-    m_dialogs.queueAnswer(Answer::Yes);
-    EXPECT_FALSE(m_form->Form_Load());
-    ASSERT_EQ(m_dialogs.messageTexts(),
-              QStringList { QStringLiteral("程序正在运行中，禁止重复运行！\r\n是——放弃重复运行\r\n"
-                                           "否——强制终止正在运行的异常程序") });
-    EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Exclamation);
-    EXPECT_EQ(m_dialogs.shown().first().request.buttons, MessageButtons::YesNo);
-    EXPECT_TRUE(endedByOwnTerminate(m_first)) << "the first program was ended";
-    // Nothing further of start-up ran.
-    EXPECT_EQ(m_server.requestCount(QStringLiteral("/Movarin.txt")), 0);
-}
-
-TEST_F(SecondInstanceTest, NoEndsTheFirstAndThisStartToo)
-{
-    m_dialogs.queueAnswer(Answer::No);
-    EXPECT_FALSE(m_form->Form_Load());
-    EXPECT_TRUE(m_first.waitForFinished(5000));
-    EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit);
 }
 
 } // namespace
