@@ -22,6 +22,7 @@ ALLOWED = {
     'worker': {'platform', 'imaging', 'media', 'pipeline'},
     'updater': {'platform', 'platform/ui', 'download', 'windowautomation'},
     'jpgavi': {'platform', 'aviwriter'},
+    'configtool': {'platform'},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

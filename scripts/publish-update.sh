@@ -6,8 +6,10 @@
 # folder's "Movarin.manifest" (configure with -DMOVARIN_VERSION=<version>): clients offer the update
 # while the server's version differs from their own, so any other version would be offered again
 # after every update. The key is an Ed25519 private key as "openssl genpkey -algorithm ed25519"
-# writes it; its public half must be the PublicKey of the install folder's Movarin.conf, which ships
-# with the update.
+# writes it; its public half must be the PublicKey that the programs read from the install folder's
+# Movarin.conf, which ships with the update (the first of its [General] section, else one above
+# every section, else the built-in key); the folder's "movarin-config", the programs' own reader
+# (built with them, not shipped), reads it for the script.
 # The archives hold exactly the files that the manifest lists, with their folders: nothing that the
 # programs or a user made in the install folder (videos, worker notes, encoder copies, the key
 # store) and no encoder link (they lead to this machine's ffmpeg; every installation makes its own).
@@ -44,11 +46,14 @@ key_text=$(openssl pkey -in "$key" -noout -text 2>/dev/null) || key_text=
 command -v bsdtar >/dev/null || fail "bsdtar is missing (Debian package libarchive-tools)"
 
 public_key=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64)
-if [ -f "$install/Movarin.conf" ]; then
-    configured=$(sed -n 's/^[[:space:]]*PublicKey[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/p' "$install/Movarin.conf" | tr -d '\r' | tail -n 1)
-    [ "$configured" = "$public_key" ] \
-        || fail "the PublicKey of $install/Movarin.conf ($configured) is not the public half of $key ($public_key); clients could not check the next update"
-fi
+# The configuration as the programs read it (sections, order, letter case, built-in values), by
+# their own reader, which the build lays out beside them.
+reader=$install/movarin-config
+[ -x "$reader" ] || fail "$install has no movarin-config: publish the install folder that the build laid out (build/dist)"
+config=$("$reader" "$install") || fail "$reader cannot read the configuration of $install"
+configured=$(sed -n 's/^PublicKey=//p' <<<"$config")
+[ "$configured" = "$public_key" ] \
+    || fail "the programs read the PublicKey $configured from $install/Movarin.conf, which is not the public half of $key ($public_key); clients could not check the next update"
 
 manifest=$install/Movarin.manifest
 [ -f "$manifest" ] || fail "$install has no Movarin.manifest: publish the install folder that the build laid out (build/dist)"

@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "platform/directoryhandle.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -77,29 +80,25 @@ Result<void> PartialFile::commit()
     return {};
 }
 
-bool isPartialFileName(const QString &name)
-{
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(u".+%1[0-9a-f]{%2}"_s.arg(
-            QRegularExpression::escape(PARTIAL_MARK), QString::number(PARTIAL_DIGITS))));
-    return form.match(name).hasMatch();
-}
-
 QStringList removeStalePartialFiles(const QString &folder,
+                                    const QStringList &targets,
                                     std::chrono::seconds minAge,
-                                    const QString &ofTarget,
                                     const QDateTime &now)
 {
-    if (folder.isEmpty()) // not the working folder
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(u"(.+)%1[0-9a-f]{%2}"_s.arg(
+            QRegularExpression::escape(PARTIAL_MARK), QString::number(PARTIAL_DIGITS))));
+    // Held open, so that what is looked at and what is removed lie in the same folder.
+    const Result<DirectoryHandle> held = DirectoryHandle::open(folder);
+    if (!held)
         return {};
-    const QString base = QDir(folder).absolutePath() + u'/';
+    const QString base = held->path();
     const qint64 newest = now.toSecsSinceEpoch() - minAge.count();
     QStringList removed;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                     | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(base).entryList(QDir::Files);
     for (const QString &name : names) {
-        if (!isPartialFileName(name)
-            || (!ofTarget.isEmpty() && !name.startsWith(ofTarget + PARTIAL_MARK)))
+        const QRegularExpressionMatch parts = form.match(name);
+        if (!parts.hasMatch() || !targets.contains(parts.captured(1)))
             continue;
         // lstat: a link is judged as itself, never by what it leads to.
         struct stat info
@@ -107,9 +106,9 @@ QStringList removeStalePartialFiles(const QString &folder,
         };
         const QByteArray path = QFile::encodeName(base + name);
         if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_mtime >= newest)
+            || info.st_uid != ::geteuid() || info.st_mtime >= newest)
             continue;
-        if (QFile::remove(base + name))
+        if (::unlink(path.constData()) == 0)
             removed.append(name);
     }
     return removed;

@@ -34,15 +34,13 @@ private:
     bool m_committed = false;
 };
 
-// Whether name is one PartialFile gives: a target's name followed by ".part-" and 8 hex digits.
-bool isPartialFileName(const QString &name);
-
-// Removes from folder the partial files of downloads that were cut off by a killed program and
-// so never removed: regular files with such a name, last written more than minAge before now (no
-// running download can still own them). Links, folders and anything else are left alone. With
-// ofTarget, only the partial files of that target name go: a folder shared with other programs
-// keeps theirs. Returns the names removed.
+// Removes from folder the partial files that downloads to the targets (plain file names) left
+// when a killed program cut them off, and that nothing else removes: this user's regular files
+// named "<target>.part-" and the 8 hex digits PartialFile gives, last written more than minAge
+// before now (no running download can still own them). The folder may be shared with a user's
+// files and other users: every other name, another user's file, a link (never followed), a
+// folder or anything else stays. Returns the names removed.
 QStringList removeStalePartialFiles(const QString &folder,
+                                    const QStringList &targets,
                                     std::chrono::seconds minAge,
-                                    const QString &ofTarget = QString(),
                                     const QDateTime &now = QDateTime::currentDateTimeUtc());

@@ -18,6 +18,8 @@
 #include "platform/fileops.h"
 #include "platform/installfolder.h"
 #include "platform/settingsstore.h"
+#include "platform/systemerror.h"
+#include "platform/unpackerregistry.h"
 #include "imaging/imagewizard.h"
 #include "pipeline/run/runleftovers.h"
 #include "pipeline/sharednames.h"
@@ -33,8 +35,24 @@ namespace {
 
 const QString PROGRAM_FILE = QStringLiteral("Movarin.exe");
 const QString VERSION_FILE = QStringLiteral("Movarin.txt");
+// What the Update button downloads into DataDir.
+const QString UPDATE_ARCHIVE = QStringLiteral("Movarin.rar");
 // As much of the version file as is read: the line and room for notes after it.
 constexpr qint64 VERSION_LINE_LIMIT = 64 * 1024;
+
+// Unlocked, a second start would go unnoticed, and the end of a run in one program would end the
+// workers of the other: the user decides, told why.
+bool userRunsUnlocked(const QString &reason)
+{
+    return Dialogs::instance().message(
+               { .text = u"无法确认本程序是否已在运行！同时运行两个本程序会互相干扰。\r\n"
+                         u"是——仍然运行\r\n否——退出"_s,
+                 .icon = MessageIcon::Exclamation,
+                 .buttons = MessageButtons::YesNo,
+                 .defaultAnswer = Answer::No,
+                 .detail = reason })
+        == Answer::Yes;
+}
 
 } // namespace
 
@@ -60,9 +78,13 @@ bool FMovarin::Form_Load()
     m_desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     settleFolders();
     // Downloads cut off by a killed program left their partial files, which nothing else
-    // removes: in DataDir, and on the desktop those of the worker program, which is fetched there.
-    (void)removeStalePartialFiles(m_environment.dataDir, stalePartialFileAge());
-    (void)removeStalePartialFiles(m_desktopDir, stalePartialFileAge(), WORKER_PROGRAM_NAME);
+    // removes: in DataDir those of the version file, the update archive and the unpacker's
+    // installer, on the desktop those of the worker program, which is fetched there. Both folders
+    // hold the user's own files too.
+    (void)removeStalePartialFiles(m_environment.dataDir,
+                                  { VERSION_FILE, UPDATE_ARCHIVE, UNPACKER_FILE_NAME },
+                                  stalePartialFileAge());
+    (void)removeStalePartialFiles(m_desktopDir, { WORKER_PROGRAM_NAME }, stalePartialFileAge());
     CheckForUpdate();
     LocateEncoder();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -72,11 +94,22 @@ bool FMovarin::Form_Load()
 
 bool FMovarin::refuseSecondInstance()
 {
-    m_instanceLock = std::make_unique<QLockFile>(instanceLockPath());
+    const Result<QString> lockPath = instanceLockPath();
+    if (!lockPath)
+        return !userRunsUnlocked(lockPath.error().message);
+    m_instanceLock = std::make_unique<QLockFile>(*lockPath);
     // Only a lock whose holder has ended counts as stale, however old it is.
     m_instanceLock->setStaleLockTime(0);
-    if (m_instanceLock->tryLock(0) || m_instanceLock->error() != QLockFile::LockFailedError)
+    errno = 0;
+    if (m_instanceLock->tryLock(0))
         return false;
+    // tryLock returns right after the create or write that failed: errno holds its reason.
+    const int cause = errno;
+    if (m_instanceLock->error() != QLockFile::LockFailedError) {
+        m_instanceLock.reset();
+        return !userRunsUnlocked(*lockPath + u"："_s
+                                 + (cause != 0 ? systemError(cause).message : u"无法建立锁文件"_s));
+    }
     qint64 holder = 0;
     m_instanceLock->getLockInfo(&holder, nullptr, nullptr);
     const Answer answer = showMessage(

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/inilines.h"
@@ -20,6 +21,10 @@ const QByteArray DEFAULT_PUBLIC_KEY = "Nuhj6R4foUvqfXzdlapbLmh88DQ7wUSsUu27CMZeo
 const QString DEFAULT_KEY_STORE = QStringLiteral("keystore.ini");
 // Many times an update archive of today's programs, far below a disk's room.
 constexpr qint64 DEFAULT_MAX_DOWNLOAD_MB = 512;
+// Eight times that: an update archive of these programs holds tens of MB, and a larger limit only
+// lets a server fill the data folder and the temporary folder, which holds the updater's private
+// copy (often in memory). Far below where the count in bytes would overflow.
+constexpr qint64 MAX_MAX_DOWNLOAD_MB = 4096;
 
 // A value between double quotes, as an INI writer quotes one that holds "=" or ";", without them
 // and with its \" and \\ read as " and \.
@@ -45,6 +50,22 @@ std::optional<QString> generalValue(const QStringList &lines, const QString &key
     if (line < 0)
         return std::nullopt;
     return unquoted(iniLineValue(lines.at(line)));
+}
+
+// "MaxDownloadMB": a whole number of MiB up to the largest; a larger one, however many digits it
+// has, is the largest. Zero, a negative number or no number is no limit a user could mean: the
+// default.
+qint64 maxDownloadMegabytes(const QString &configured)
+{
+    bool isNumber = false;
+    const qint64 megabytes = configured.toLongLong(&isNumber);
+    if (isNumber)
+        return megabytes > 0 ? std::min(megabytes, MAX_MAX_DOWNLOAD_MB) : DEFAULT_MAX_DOWNLOAD_MB;
+    const bool tooLongForANumber
+        = !configured.isEmpty() && std::all_of(configured.begin(), configured.end(), [](QChar c) {
+              return c >= u'0' && c <= u'9';
+          });
+    return tooLongForANumber ? MAX_MAX_DOWNLOAD_MB : DEFAULT_MAX_DOWNLOAD_MB;
 }
 
 QString withSlash(QString folder)
@@ -85,9 +106,6 @@ InstallConfig InstallConfig::load()
         value(u"PublicKey"_s, QString::fromLatin1(DEFAULT_PUBLIC_KEY)).toLatin1());
     const QString store = value(u"KeyStore"_s, DEFAULT_KEY_STORE);
     c.keyStorePath = QDir::isAbsolutePath(store) ? store : folder + store;
-    bool valid = false;
-    const qint64 megabytes = value(u"MaxDownloadMB"_s, QString()).toLongLong(&valid);
-    c.maxDownloadBytes
-        = (valid && megabytes > 0 ? megabytes : DEFAULT_MAX_DOWNLOAD_MB) * 1024 * 1024;
+    c.maxDownloadBytes = maxDownloadMegabytes(value(u"MaxDownloadMB"_s, QString())) * 1024 * 1024;
     return c;
 }

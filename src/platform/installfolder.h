@@ -16,7 +16,8 @@ struct InstallConfig
     QString homePage;
     QByteArray publicKey; // 32 raw bytes of the Ed25519 key that signs downloads
     QString keyStorePath; // absolute
-    // The largest program or archive a download may bring ("MaxDownloadMB", in MiB).
+    // The largest program or archive a download may bring ("MaxDownloadMB", in MiB): 1 to
+    // 4096 MiB; a larger value is 4096, zero, a negative value or none is 512.
     qint64 maxDownloadBytes = 0;
 
     static InstallConfig load();

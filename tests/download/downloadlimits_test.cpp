@@ -101,20 +101,41 @@ TEST_F(DownloadLimitsTest, VersionCheckEndsWithinSecondsWhateverTheServerDoes)
     }
 }
 
-TEST(InstallConfigLimit, MaxDownloadComesFromTheConfigurationWithADefault)
+// The limit is a number of MiB within 1 to 4096, so that its count in bytes neither wraps to 0
+// (every download refused) nor to a negative number (no limit at all).
+TEST(InstallConfigLimit, MaxDownloadStaysWithinItsRange)
 {
+    constexpr qint64 MIB = 1024 * 1024;
+    const struct
+    {
+        const char *line;
+        qint64 bytes;
+    } cases[] = {
+        { "MaxDownloadMB=20", 20 * MIB },
+        { "MaxDownloadMB = 1 ", 1 * MIB },
+        { "MaxDownloadMB=4096", 4096 * MIB },
+        { "MaxDownloadMB=4097", 4096 * MIB },
+        { "MaxDownloadMB=17592186044416", 4096 * MIB },
+        { "MaxDownloadMB=9223372036854775807", 4096 * MIB },
+        { "MaxDownloadMB=99999999999999999999999", 4096 * MIB },
+        { "", 512 * MIB },
+        { "MaxDownloadMB=", 512 * MIB },
+        { "MaxDownloadMB=lots", 512 * MIB },
+        { "MaxDownloadMB=0", 512 * MIB },
+        { "MaxDownloadMB=-1", 512 * MIB },
+        { "MaxDownloadMB=-9223372036854775808", 512 * MIB },
+        { "MaxDownloadMB=-99999999999999999999999", 512 * MIB },
+        { "MaxDownloadMB=1.5", 512 * MIB },
+    };
     QTemporaryDir install;
     setInstallFolder(install.path());
-    const auto configured = [&](const QByteArray &lines) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
         QFile conf(install.filePath(u"Movarin.conf"_s));
-        EXPECT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        conf.write("[General]\n" + lines);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QByteArray("[General]\n") + c.line + '\n');
         conf.close();
-        return InstallConfig::load().maxDownloadBytes;
-    };
-    EXPECT_EQ(configured("MaxDownloadMB=20\n"), 20 * 1024 * 1024);
-    EXPECT_EQ(configured(""), qint64(512) * 1024 * 1024);
-    EXPECT_EQ(configured("MaxDownloadMB=lots\n"), qint64(512) * 1024 * 1024);
-    EXPECT_EQ(configured("MaxDownloadMB=0\n"), qint64(512) * 1024 * 1024);
+        EXPECT_EQ(InstallConfig::load().maxDownloadBytes, c.bytes);
+    }
     setInstallFolder({});
 }

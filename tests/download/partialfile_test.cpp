@@ -11,6 +11,7 @@
 #include "platform/installfolder.h"
 #include "download/downloadlimits.h"
 #include "download/partialfile.h"
+#include "support/qtprinters.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,35 +25,45 @@ bool age(const QString &path, std::chrono::seconds age)
     return ::lutimes(QFile::encodeName(path).constData(), times) == 0;
 }
 
-// Only a regular file of the exact partial form, older than any download may run, is removed;
-// everything else in the folder stays as it is.
-TEST(StalePartialFiles, OnlyOldRegularFilesOfTheExactFormGo)
+// Only this user's regular files of the exact partial form of our own downloads' names, older
+// than any download may run, are removed: the folder may be the install folder, shared with the
+// user's documents and with other users. Everything else stays as it is.
+TEST(StalePartialFiles, OnlyOurOwnOldPartialFilesGo)
 {
     const std::chrono::seconds stale = stalePartialFileAge() + std::chrono::minutes(1);
     const std::chrono::seconds fresh = stalePartialFileAge() - std::chrono::minutes(1);
+    const QStringList ours = { u"Movarin.txt"_s, u"Movarin.rar"_s, u"WinRAR.exe"_s };
     enum class Kind { File, Folder, Link, Fifo };
+    const uid_t me = ::geteuid();
+    const uid_t other = 65534;
     const struct
     {
         const char *name;
         Kind kind;
+        uid_t owner;
         std::chrono::seconds age;
         bool removed;
     } cases[] = {
-        { "Movarin.txt.part-0123abcd", Kind::File, stale, true },
-        { "Movarin.rar.part-ffffffff", Kind::File, stale, true },
-        { ".hidden.part-00000000", Kind::File, stale, true },
-        { "Movarin.txt.part-0123abce", Kind::File, fresh, false },
-        { "Movarin.txt.part-0123abc", Kind::File, stale, false },
-        { "Movarin.txt.part-0123abcde", Kind::File, stale, false },
-        { "Movarin.txt.part-0123ABCD", Kind::File, stale, false },
-        { "Movarin.txt.part-0123abcg", Kind::File, stale, false },
-        { ".part-0123abcd", Kind::File, stale, false },
-        { "Movarin.txt.part0123abcd", Kind::File, stale, false },
-        { "Movarin.txt.part-0123abcd.mp4", Kind::File, stale, false },
-        { "Movarin.txt", Kind::File, stale, false },
-        { "folder.part-0123abcd", Kind::Folder, stale, false },
-        { "link.part-0123abcd", Kind::Link, stale, false },
-        { "fifo.part-0123abcd", Kind::Fifo, stale, false },
+        { "Movarin.txt.part-0123abcd", Kind::File, me, stale, true },
+        { "Movarin.rar.part-ffffffff", Kind::File, me, stale, true },
+        { "WinRAR.exe.part-00000000", Kind::File, me, stale, true },
+        { "notes.docx.part-deadbeef", Kind::File, me, stale, false },
+        { "Sevrant.exe.part-0123abcd", Kind::File, me, stale, false },
+        { "movarin.rar.part-0123abcd", Kind::File, me, stale, false },
+        { "x Movarin.rar.part-0123abcd", Kind::File, me, stale, false },
+        { ".part-0123abcd", Kind::File, me, stale, false },
+        { "Movarin.rar.part-0123abce", Kind::File, other, stale, false },
+        { "Movarin.txt.part-0123abce", Kind::File, me, fresh, false },
+        { "Movarin.txt.part-0123abc", Kind::File, me, stale, false },
+        { "Movarin.txt.part-0123abcde", Kind::File, me, stale, false },
+        { "Movarin.txt.part-0123ABCD", Kind::File, me, stale, false },
+        { "Movarin.txt.part-0123abcg", Kind::File, me, stale, false },
+        { "Movarin.txt.part0123abcd", Kind::File, me, stale, false },
+        { "Movarin.txt.part-0123abcd.mp4", Kind::File, me, stale, false },
+        { "Movarin.txt", Kind::File, me, stale, false },
+        { "Movarin.rar.part-11111111", Kind::Folder, me, stale, false },
+        { "Movarin.rar.part-22222222", Kind::Link, me, stale, false },
+        { "Movarin.rar.part-33333333", Kind::Fifo, me, stale, false },
     };
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
@@ -75,6 +86,7 @@ TEST(StalePartialFiles, OnlyOldRegularFilesOfTheExactFormGo)
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << c.name;
             break;
         }
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), c.owner, ::getegid()), 0) << c.name;
         ASSERT_TRUE(age(path, c.age)) << c.name;
     }
 
@@ -83,7 +95,7 @@ TEST(StalePartialFiles, OnlyOldRegularFilesOfTheExactFormGo)
         if (c.removed)
             expected.append(QString::fromUtf8(c.name));
     }
-    QStringList removed = removeStalePartialFiles(dir.path(), stalePartialFileAge());
+    QStringList removed = removeStalePartialFiles(dir.path(), ours, stalePartialFileAge());
     removed.sort();
     expected.sort();
     EXPECT_EQ(removed, expected);
@@ -98,19 +110,8 @@ TEST(StalePartialFiles, OnlyOldRegularFilesOfTheExactFormGo)
             << c.name;
     }
     EXPECT_TRUE(QFile::exists(target));
-
-    // In a folder shared with other programs only the named target's partial files go.
-    QTemporaryDir shared;
-    for (const char *name : { "Sevrant.exe.part-0123abcd", "Report.doc.part-0123abcd" }) {
-        const QString path = shared.filePath(QString::fromUtf8(name));
-        ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
-        ASSERT_TRUE(age(path, stale));
-    }
-    EXPECT_EQ(removeStalePartialFiles(shared.path(), stalePartialFileAge(), u"Sevrant.exe"_s),
-              QStringList { u"Sevrant.exe.part-0123abcd"_s });
-    EXPECT_TRUE(QFile::exists(shared.filePath(u"Report.doc.part-0123abcd"_s)));
     // No folder named: nothing is looked at, the working folder least of all.
-    EXPECT_TRUE(removeStalePartialFiles(QString(), std::chrono::seconds(0)).isEmpty());
+    EXPECT_TRUE(removeStalePartialFiles(QString(), ours, std::chrono::seconds(0)).isEmpty());
 }
 
 // Longer than the longest download may take, so that a running one keeps its file.

@@ -1,12 +1,12 @@
 #include <iostream>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -14,7 +14,6 @@
 #include "platform/settingsstore.h"
 #include "mainwindow/filelist.h"
 #include "mainwindow/startuprules.h"
-#include "support/runningprograms.h"
 #include "support/testfiles.h"
 #include "mainwindowfixture.h"
 
@@ -317,8 +316,9 @@ TEST_F(StartupTest, WithoutAnEncoderTheSpareCopyIsCopiedIntoTheDataFolder)
 }
 
 // A version check cut off by a killed program leaves its partial file; a later start removes it
-// once it is older than any download may run, and leaves a younger one (the real program,
-// copied into the private install folder, which is its DataDir).
+// once it is older than any download may run, and leaves a younger one and every partial file
+// that is not of our downloads or not this user's (the real program, copied into the private
+// install folder, which is its DataDir).
 TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(MOVARIN_DIST_DIR "/Movarin.exe"),
@@ -345,11 +345,19 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     const QString leftover = partials().value(0);
     ASSERT_FALSE(leftover.isEmpty());
     writeFile(m_install + QStringLiteral("Movarin.rar.part-0123abcd"), "a download running");
+    // The install folder is the data folder here, and the user's files lie there too: a partial
+    // file of the user's own download and another user's file of our form.
+    const QString usersPartial = QStringLiteral("notes.docx.part-deadbeef");
+    const QString otherUsers = QStringLiteral("Movarin.txt.part-89abcdef");
+    writeFile(m_install + usersPartial, "the user's");
+    writeFile(m_install + otherUsers, "another user's");
+    ASSERT_EQ(::chown(QFile::encodeName(m_install + otherUsers).constData(), 65534, 65534), 0);
 
-    // Four hours later (the leftover's time set back), the next start.
+    // Four hours later (the times set back), the next start.
     const qint64 before = ::time(nullptr) - 4 * 60 * 60;
     const timeval times[2] = { { before, 0 }, { before, 0 } };
-    ASSERT_EQ(::utimes(QFile::encodeName(m_install + leftover).constData(), times), 0);
+    for (const QString &name : { leftover, usersPartial, otherUsers })
+        ASSERT_EQ(::utimes(QFile::encodeName(m_install + name).constData(), times), 0);
     m_server.setResponse(QStringLiteral("/Movarin.txt"), HttpTestServer::Response::ok("030\r\n"));
     const int requests = m_server.requestCount(QStringLiteral("/Movarin.txt"));
     program.start();
@@ -360,65 +368,9 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_FALSE(QFile::exists(m_install + leftover));
-    EXPECT_TRUE(QFile::exists(m_install + QStringLiteral("Movarin.rar.part-0123abcd")));
-}
-
-// A running main program (the real one, from the install folder the build lays out) holds the
-// instance lock; a second start asks what to do.
-class SecondInstanceTest : public MainWindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_first.setProcessEnvironment(env);
-        m_first.setProgram(QStringLiteral(MOVARIN_DIST_DIR "/Movarin.exe"));
-        m_first.start();
-        ASSERT_TRUE(m_first.waitForStarted());
-        QLockFile probe(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                        + QStringLiteral("/Movarin.lock"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                qint64 pid = 0;
-                return probe.getLockInfo(&pid, nullptr, nullptr) && pid == m_first.processId();
-            },
-            20000));
-    }
-
-    void TearDown() override
-    {
-        if (m_first.state() != QProcess::NotRunning) {
-            m_first.kill();
-            m_first.waitForFinished();
-        }
-        MainWindowFixture::TearDown();
-    }
-
-    QProcess m_first;
-};
-
-TEST_F(SecondInstanceTest, YesEndsThisStartAndLeavesTheFirst)
-{
-    m_dialogs.queueAnswer(Answer::Yes);
-    EXPECT_FALSE(m_form->Form_Load());
-    ASSERT_EQ(m_dialogs.messageTexts(),
-              QStringList { QStringLiteral("程序正在运行中，禁止重复运行！\r\n是——放弃重复运行\r\n"
-                                           "否——强制终止正在运行的异常程序") });
-    EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Exclamation);
-    EXPECT_EQ(m_dialogs.shown().first().request.buttons, MessageButtons::YesNo);
-    EXPECT_TRUE(endedByOwnTerminate(m_first)) << "the first program was ended";
-    // Nothing further of start-up ran.
-    EXPECT_EQ(m_server.requestCount(QStringLiteral("/Movarin.txt")), 0);
-}
-
-TEST_F(SecondInstanceTest, NoEndsTheFirstAndThisStartToo)
-{
-    m_dialogs.queueAnswer(Answer::No);
-    EXPECT_FALSE(m_form->Form_Load());
-    EXPECT_TRUE(m_first.waitForFinished(5000));
-    EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit);
+    for (const QString &name :
+         { QStringLiteral("Movarin.rar.part-0123abcd"), usersPartial, otherUsers })
+        EXPECT_TRUE(QFile::exists(m_install + name)) << name.toStdString();
 }
 
 } // namespace

@@ -289,7 +289,9 @@ protected:
         UpdateTest::SetUp();
         const QString release = m_rootPath + u"release/"_s;
         ASSERT_TRUE(QDir().mkpath(release));
-        for (const QString &program : { UNPACKER_INSTALLER_FILE_NAME, u"Sevrant.exe"_s })
+        // With the configuration reader that the publishing script runs from the folder.
+        for (const QString &program :
+             { UNPACKER_INSTALLER_FILE_NAME, u"Sevrant.exe"_s, u"movarin-config"_s })
             ASSERT_TRUE(
                 QFile::copy(QStringLiteral(MOVARIN_DIST_DIR "/") + program, release + program));
         // The release's main program carries the version it is published under.

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "platform/installfolder.h"
 #include "platform/unpackerregistry.h"
 #include "download/signature.h"
 #include "download/verifieddownload.h"
@@ -279,4 +280,63 @@ TEST_F(PublishUpdate, AWrongSignatureOfALaterArchiveWritesNothing)
     EXPECT_TRUE(run.errorOutput.contains("the signature of Sevrant.rar is not 64 bytes"))
         << run.errorOutput.toStdString();
     EXPECT_FALSE(QFileInfo::exists(server())) << "something reached the server folder";
+}
+
+// The script checks the key that the programs read from the configuration it ships, wherever the
+// configuration puts it: a release it publishes passes the programs' check, and one whose key
+// they would not read is refused.
+TEST_F(PublishUpdate, ChecksTheKeyThatTheProgramsRead)
+{
+    const QByteArray ours = site.publicKey().toBase64();
+    // The built-in key, which a publisher may leave in place above their own.
+    const QByteArray builtIn = "Nuhj6R4foUvqfXzdlapbLmh88DQ7wUSsUu27CMZeots=";
+    const struct
+    {
+        const char *name;
+        QByteArray config;
+        bool published;
+    } cases[] = {
+        { "our key below the built-in one",
+          "[General]\nPublicKey=" + builtIn + "\nPublicKey=" + ours + "\n",
+          false },
+        { "our key above another one",
+          "[General]\nPublicKey=" + ours + "\nPublicKey=" + builtIn + "\n",
+          true },
+        { "our key in a section before [General]",
+          "[Other]\nPublicKey=" + ours + "\n[General]\nPublicKey=" + builtIn + "\n",
+          false },
+        { "our key in a section after [General]",
+          "[General]\nPublicKey=" + builtIn + "\n[Other]\nPublicKey=" + ours + "\n",
+          false },
+        { "[General] and the key in other letter case",
+          "[general]\r\npublickey = " + ours + "\r\n",
+          true },
+        { "our key above every section, none in [General]",
+          "PublicKey=" + ours + "\n[General]\nKeyStore=keystore.ini\n",
+          true },
+        { "no key: the built-in one", "[General]\n", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(install(u"Movarin.conf"_s), c.config));
+        QDir(server()).removeRecursively();
+        setInstallFolder(install());
+        const QByteArray programsKey = InstallConfig::load().publicKey;
+        setInstallFolder({});
+        ASSERT_EQ(programsKey == site.publicKey(), c.published) << "the case names its outcome";
+
+        const ProgramRun run = publish(VERSION, site.keyFile());
+        EXPECT_EQ(run.exitCode, c.published ? 0 : 1) << run.errorOutput.toStdString();
+        if (!c.published) {
+            EXPECT_TRUE(run.errorOutput.contains("is not the public half"))
+                << run.errorOutput.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(server()));
+            continue;
+        }
+        // What clients check the release with once it is installed: the shipped configuration.
+        EXPECT_TRUE(verifyDetachedSignature(server(u"Movarin.rar"_s),
+                                            contents(server(u"Movarin.rar.sig"_s)),
+                                            programsKey)
+                        .ok());
+    }
 }
