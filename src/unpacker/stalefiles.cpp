@@ -1,0 +1,104 @@
+#include "stalefiles.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "unpacker/runlock.h"
+
+namespace {
+
+// The runs whose lock lies in root and that ended, each with its lock file, held by this run from
+// here on so that no other run sweeps at the same time.
+using EndedRuns = std::map<QByteArray, std::unique_ptr<QFile>>;
+
+EndedRuns endedRuns(const DirectoryHandle &root, const QByteArray &ownRun)
+{
+    EndedRuns ended;
+    const Result<QByteArrayList> names = root.entries();
+    if (!names)
+        return ended;
+    for (const QByteArray &name : *names) {
+        const std::optional<QByteArray> run = lockedRunOf(name);
+        if (!run || *run == ownRun)
+            continue;
+        Result<std::unique_ptr<QFile>> lock = root.openFile(name);
+        if (!lock)
+            continue;
+        const int fd = lock.value()->handle();
+        struct stat info
+        {
+        };
+        // Looked at once the lock is taken: a run that removed its lock file let the lock go
+        // after that, and a lock file that is still empty is being made.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0
+            || info.st_uid != ::geteuid() || info.st_nlink == 0 || info.st_size == 0)
+            continue;
+        ended.emplace(*run, std::move(lock.value()));
+    }
+    return ended;
+}
+
+// Removes the hidden files of the ended runs from folder and the folders in it on device. False
+// when anything could not be looked through or removed, or a stop was requested.
+bool sweep(const DirectoryHandle &folder,
+           dev_t device,
+           const EndedRuns &ended,
+           const std::function<bool()> &stopRequested)
+{
+    if (stopRequested && stopRequested())
+        return false;
+    const Result<QByteArrayList> names = folder.entries();
+    if (!names)
+        return false;
+    bool complete = true;
+    for (const QByteArray &name : *names) {
+        const Result<struct stat> info = folder.entryStatus(name);
+        if (!info) {
+            complete = complete && info.error().kind == ErrorKind::NotFound; // gone meanwhile
+            continue;
+        }
+        if (S_ISDIR(info->st_mode)) {
+            if (info->st_dev != device)
+                continue; // another file system mounted here is not entered
+            const Result<DirectoryHandle> sub = folder.subfolder(name);
+            complete = sub && sweep(*sub, device, ended, stopRequested) && complete;
+            continue;
+        }
+        const std::optional<QByteArray> run = hiddenFileRunOf(name);
+        if (run && ended.count(*run) != 0 && info->st_uid == ::geteuid())
+            complete = folder.removeFile(name).ok() && complete;
+    }
+    return complete;
+}
+
+} // namespace
+
+void removeStaleFiles(const DirectoryHandle &root,
+                      const QByteArray &ownRun,
+                      const std::function<bool()> &stopRequested)
+{
+    const EndedRuns ended = endedRuns(root, ownRun);
+    if (ended.empty())
+        return;
+    const Result<struct stat> rootInfo = root.status();
+    // A sweep that did not get through keeps the locks, so that the next run sweeps again.
+    if (!rootInfo || !sweep(root, rootInfo->st_dev, ended, stopRequested))
+        return;
+    for (const auto &[run, lock] : ended) {
+        const QByteArray name = lockFileName(run);
+        struct stat held
+        {
+        };
+        const Result<struct stat> named = root.entryStatus(name);
+        if (::fstat(lock->handle(), &held) == 0 && named && named->st_dev == held.st_dev
+            && named->st_ino == held.st_ino)
+            (void)root.removeFile(name); // one that stays costs a later run one more sweep
+    }
+}
