@@ -83,10 +83,10 @@ Result<void> writeAndPlace(archive *reader,
     reached(ExtractionStep::NamePlaced, 0);
     if (stopRequested())
         return interrupted();
-    if (Result<void> released = run.release(); !released)
+    if (Result<void> noted = run.enter(RunStage::Renaming); !noted)
         return Error { ErrorKind::IoFailed,
-                       u"无法删除“%1”：%2"_s.arg(shownPath(lockFileName(run.id())),
-                                                 released.error().message) };
+                       u"无法写入“%1”：%2"_s.arg(shownPath(lockFileName(run.id())),
+                                                 noted.error().message) };
     return renames.commit([&](int n) { reached(ExtractionStep::NamePlaced, n); });
 }
 
@@ -118,18 +118,23 @@ extractArchive(const QString &archivePath, const QString &folder, const Extracti
     TargetFolders &folders = opened.value();
     RunLock run = RunLock::take(folders.root());
     removeStaleFiles(folders.root(), run.id(), control.stopRequested);
-    PendingRenames renames([&run] { return run.nextHiddenName(); });
+    PendingRenames renames([&run] { return run.nextReplacedName(); });
     ArchiveEntries entries(reader.get(), folders, renames, run, control.stopRequested);
 
     const Result<void> done = writeAndPlace(
         reader.get(), entry, status, entries, folders.root(), run, renames, control);
-    if (done)
-        return { UnpackerExit::Extracted, renames.dropReplaced().join(u'\n'), entries.count() };
+    // A run that leaves hidden files behind keeps its lock file, which tells the next run what
+    // they hold (RunLock); otherwise the lock file goes.
+    if (done) {
+        (void)run.enter(RunStage::Placed); // unnoted, what could not be removed below stays
+        const QStringList leftOver = renames.dropReplaced();
+        if (leftOver.isEmpty())
+            (void)run.release(); // one left only costs the next run a look
+        return { UnpackerExit::Extracted, leftOver.join(u'\n'), entries.count() };
+    }
     const PendingRenames::Undone undone = renames.rollBack();
-    // Hidden files left before the renames are the next run's to remove, which the lock kept
-    // tells it; otherwise the lock goes (one that stays only costs the next run a look).
-    if (undone.leftOver.isEmpty())
-        (void)run.release();
+    if (undone.leftOver.isEmpty() && undone.notPutBack.isEmpty())
+        (void)run.release(); // one left only costs the next run a look
     folders.removeMade();
 
     // A stop that arrived before an unfinished run ended decides how it ended, whatever else

@@ -38,7 +38,7 @@ struct ExtractionControl
 // folders this run created, so that the folder stays as it was; what cannot be put back is named
 // in the message and ends the run as UnpackerExit::NotPutBack. Nothing outside the folder is ever
 // written, and no path is followed through a link. Before it writes, the run removes the hidden
-// files that runs ended before their renames left in the folder (RunLock). A stop ends the
+// files that ended runs left in the folder (RunLock, removeStaleFiles). A stop ends the
 // extraction the same way as a failure; a run that did not finish while a stop was requested
 // ends as UnpackerExit::Interrupted, whatever else failed on the way, unless a name could not be
 // put back.

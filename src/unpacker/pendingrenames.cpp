@@ -23,8 +23,8 @@ QByteArray besidePath(const QByteArray &path, const QByteArray &hidden)
 
 } // namespace
 
-PendingRenames::PendingRenames(std::function<QByteArray()> hiddenName)
-    : m_hiddenName(std::move(hiddenName))
+PendingRenames::PendingRenames(std::function<QByteArray()> replacedName)
+    : m_replacedName(std::move(replacedName))
 { }
 
 void PendingRenames::add(Folder folder, QByteArray hidden, QByteArray name, QByteArray path)
@@ -62,7 +62,7 @@ Result<void> PendingRenames::place(Pending &pending)
         // A folder that took the name since it was checked is the user's and stays.
         if (S_ISDIR(held->st_mode))
             return cannotWrite(pending.path, systemError(EISDIR).message);
-        QByteArray replaced = m_hiddenName();
+        QByteArray replaced = m_replacedName();
         if (folder.addName(pending.name, folder, replaced))
             pending.replacedLinked = true;
         else if (Result<void> moved = folder.rename(pending.name, replaced); !moved)

@@ -19,9 +19,9 @@ class PendingRenames
 public:
     using Folder = std::shared_ptr<const DirectoryHandle>;
 
-    // hiddenName gives a new hidden name in the run's style, under which a replaced file is kept
-    // while the renames run.
-    explicit PendingRenames(std::function<QByteArray()> hiddenName);
+    // replacedName gives a new hidden name under which what a name held is kept while the
+    // renames run.
+    explicit PendingRenames(std::function<QByteArray()> replacedName);
 
     // Notes the file or link hidden in folder, which is to take the name name there; path is its
     // folder-relative path, which messages name.
@@ -59,6 +59,6 @@ private:
 
     Result<void> place(Pending &pending);
 
-    std::function<QByteArray()> m_hiddenName;
+    std::function<QByteArray()> m_replacedName;
     std::vector<Pending> m_pending;
 };

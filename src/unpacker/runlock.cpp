@@ -10,7 +10,11 @@
 namespace {
 
 constexpr char HIDDEN_PREFIX[] = ".unpacking-";
+constexpr char REPLACED_SUFFIX[] = ".old";
 constexpr qsizetype ID_DIGITS = 16;
+// The lines that note a stage in a lock file, after the first, which holds the run's process id.
+constexpr char RENAMING_LINE[] = "renaming";
+constexpr char PLACED_LINE[] = "placed";
 
 bool isId(QByteArrayView text)
 {
@@ -58,6 +62,22 @@ QByteArray RunLock::nextHiddenName()
     return HIDDEN_PREFIX + m_id + '-' + QByteArray::number(++m_hiddenNames);
 }
 
+QByteArray RunLock::nextReplacedName()
+{
+    return nextHiddenName() + REPLACED_SUFFIX;
+}
+
+Result<void> RunLock::enter(RunStage stage)
+{
+    if (!m_lock || stage == RunStage::Writing)
+        return {};
+    const QByteArray line
+        = QByteArray(stage == RunStage::Renaming ? RENAMING_LINE : PLACED_LINE) + '\n';
+    if (m_lock->write(line) != line.size())
+        return Error { ErrorKind::IoFailed, m_lock->errorString() };
+    return {};
+}
+
 Result<void> RunLock::release()
 {
     if (!m_lock)
@@ -78,19 +98,32 @@ std::optional<QByteArray> lockedRunOf(const QByteArray &name)
     return isId(id) ? std::optional(id) : std::nullopt;
 }
 
-std::optional<QByteArray> hiddenFileRunOf(const QByteArray &name)
+QByteArray lockFileName(const QByteArray &id)
+{
+    return HIDDEN_PREFIX + id;
+}
+
+RunStage stageOf(const QByteArray &lockContents)
+{
+    const QList<QByteArray> lines = lockContents.split('\n');
+    if (lines.contains(PLACED_LINE))
+        return RunStage::Placed;
+    if (lines.contains(RENAMING_LINE))
+        return RunStage::Renaming;
+    return RunStage::Writing;
+}
+
+std::optional<HiddenFile> hiddenFileOf(const QByteArray &name)
 {
     if (!name.startsWith(HIDDEN_PREFIX))
         return std::nullopt;
-    const QByteArray rest = name.mid(sizeof HIDDEN_PREFIX - 1);
+    QByteArray rest = name.mid(sizeof HIDDEN_PREFIX - 1);
+    const bool replaced = rest.endsWith(REPLACED_SUFFIX);
+    if (replaced)
+        rest.chop(sizeof REPLACED_SUFFIX - 1);
     const QByteArray id = rest.left(ID_DIGITS);
     if (!isId(id) || rest.size() <= ID_DIGITS || rest.at(ID_DIGITS) != '-'
         || !isNumber(rest.mid(ID_DIGITS + 1)))
         return std::nullopt;
-    return id;
-}
-
-QByteArray lockFileName(const QByteArray &id)
-{
-    return HIDDEN_PREFIX + id;
+    return HiddenFile { id, replaced };
 }

@@ -9,18 +9,27 @@
 #include "platform/directoryhandle.h"
 #include "platform/result.h"
 
-// A run's mark on the target folder. Every hidden file of a run is named ".unpacking-<id>-<n>",
-// its id 16 hexadecimal digits drawn at random, and while the run may still need them it holds
-// a lock on the file ".unpacking-<id>" in the target folder. The lock is removed before the
-// first rename, once the hidden files may hold replaced contents that only the run itself may
-// remove. So a lock file that nobody holds (its run was killed, or ended with files it could not
-// remove) says for certain that every hidden file of that id holds unfinished new contents, and
-// a later run may remove them.
+// How far a run has come, as its lock file tells it.
+enum class RunStage {
+    Writing, // its hidden files hold new contents only
+    Renaming, // names are being renamed into place: what they held is kept under ".old" names
+    Placed, // every name is in place: what they held is no longer needed
+};
+
+// A run's mark on the target folder. Every hidden file of a run is named ".unpacking-<id>-<n>"
+// (new contents) or ".unpacking-<id>-<n>.old" (what a name held), its id 16 hexadecimal digits
+// drawn at random, and the run holds a lock on the file ".unpacking-<id>" in the target folder
+// for its whole life, noting there each stage it comes to. It removes that file when it ends
+// with nothing of its own left behind. So a lock file that nobody holds says for certain that
+// its run ended, and what its hidden files hold: a later run may remove them (removeStaleFiles),
+// all but the ".old" ones of a run that ended while renaming, which may hold a file that was
+// never put back.
 class RunLock
 {
 public:
     // Draws an id and takes its lock in root. Without a lock (a read-only target folder, a file
-    // system without locks) isHeld() is false and no later run ever removes this run's files.
+    // system without locks) isHeld() is false, stages are not noted and no later run ever
+    // removes this run's files.
     static RunLock take(const DirectoryHandle &root);
 
     RunLock(RunLock &&) = default;
@@ -28,9 +37,13 @@ public:
 
     const QByteArray &id() const { return m_id; }
     bool isHeld() const { return m_lock != nullptr; }
-    // A new hidden name of this run.
+    // A new hidden name for new contents.
     QByteArray nextHiddenName();
-    // Removes the lock file and lets the lock go; nothing to do when none is held.
+    // A new hidden name for what a name held.
+    QByteArray nextReplacedName();
+    // Notes in the lock file that the run has come to stage.
+    Result<void> enter(RunStage stage);
+    // Removes the lock file, then lets the lock go; nothing to do when none is held.
     Result<void> release();
 
 private:
@@ -44,7 +57,15 @@ private:
 
 // The id of the run whose lock file has this name.
 std::optional<QByteArray> lockedRunOf(const QByteArray &name);
-// The id of the run whose hidden file has this name.
-std::optional<QByteArray> hiddenFileRunOf(const QByteArray &name);
 // The name of the lock file of the run id.
 QByteArray lockFileName(const QByteArray &id);
+// The stage that a lock file with these contents tells; Writing when it tells none.
+RunStage stageOf(const QByteArray &lockContents);
+
+struct HiddenFile
+{
+    QByteArray run; // its run's id
+    bool replaced; // what a name held, not new contents
+};
+// The run and kind of the hidden file with this name.
+std::optional<HiddenFile> hiddenFileOf(const QByteArray &name);

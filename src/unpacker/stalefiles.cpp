@@ -14,9 +14,16 @@
 
 namespace {
 
-// The runs whose lock lies in root and that ended, each with its lock file, held by this run from
-// here on so that no other run sweeps at the same time.
-using EndedRuns = std::map<QByteArray, std::unique_ptr<QFile>>;
+// Lock files are a line or three; more is no lock file of ours.
+constexpr qint64 LOCK_FILE_LIMIT = 4096;
+
+struct EndedRun
+{
+    std::unique_ptr<QFile> lock; // held by this run from here on, so that no other sweeps it
+    RunStage stage;
+};
+// The runs whose lock lies in root and that ended.
+using EndedRuns = std::map<QByteArray, EndedRun>;
 
 EndedRuns endedRuns(const DirectoryHandle &root, const QByteArray &ownRun)
 {
@@ -38,9 +45,11 @@ EndedRuns endedRuns(const DirectoryHandle &root, const QByteArray &ownRun)
         // Looked at once the lock is taken: a run that removed its lock file let the lock go
         // after that, and a lock file that is still empty is being made.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0
-            || info.st_uid != ::geteuid() || info.st_nlink == 0 || info.st_size == 0)
+            || info.st_uid != ::geteuid() || info.st_nlink == 0 || info.st_size == 0
+            || info.st_size > LOCK_FILE_LIMIT)
             continue;
-        ended.emplace(*run, std::move(lock.value()));
+        const RunStage stage = stageOf(lock.value()->read(LOCK_FILE_LIMIT));
+        ended.emplace(*run, EndedRun { std::move(lock.value()), stage });
     }
     return ended;
 }
@@ -71,9 +80,15 @@ bool sweep(const DirectoryHandle &folder,
             complete = sub && sweep(*sub, device, ended, stopRequested) && complete;
             continue;
         }
-        const std::optional<QByteArray> run = hiddenFileRunOf(name);
-        if (run && ended.count(*run) != 0 && info->st_uid == ::geteuid())
-            complete = folder.removeFile(name).ok() && complete;
+        const std::optional<HiddenFile> hidden = hiddenFileOf(name);
+        const auto run = hidden ? ended.find(hidden->run) : ended.end();
+        if (run == ended.end() || info->st_uid != ::geteuid())
+            continue;
+        // What a run that ended while renaming had moved aside may be all that is left of a
+        // file that was never put back.
+        if (hidden->replaced && run->second.stage == RunStage::Renaming)
+            continue;
+        complete = folder.removeFile(name).ok() && complete;
     }
     return complete;
 }
@@ -91,13 +106,13 @@ void removeStaleFiles(const DirectoryHandle &root,
     // A sweep that did not get through keeps the locks, so that the next run sweeps again.
     if (!rootInfo || !sweep(root, rootInfo->st_dev, ended, stopRequested))
         return;
-    for (const auto &[run, lock] : ended) {
+    for (const auto &[run, ending] : ended) {
         const QByteArray name = lockFileName(run);
         struct stat held
         {
         };
         const Result<struct stat> named = root.entryStatus(name);
-        if (::fstat(lock->handle(), &held) == 0 && named && named->st_dev == held.st_dev
+        if (::fstat(ending.lock->handle(), &held) == 0 && named && named->st_dev == held.st_dev
             && named->st_ino == held.st_ino)
             (void)root.removeFile(name); // one that stays costs a later run one more sweep
     }

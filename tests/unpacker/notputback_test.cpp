@@ -48,7 +48,7 @@ TEST(NotPutBack, EachFileNotPutBackIsNamedWithItsOldContents)
     EXPECT_TRUE(errors.contains(u"WinRar.exe: 无法写入“lib/libextra.so”："_s))
         << errors.toStdString();
     const QRegularExpression notPutBack(
-        u"WinRar.exe: “lib/libcore.so”未能还原（.+），原内容在“(lib/\\.unpacking-[0-9a-f]{16}-\\d+)”"_s);
+        u"WinRar.exe: “lib/libcore.so”未能还原（.+），原内容在“(lib/\\.unpacking-[0-9a-f]{16}-\\d+\\.old)”"_s);
     const QRegularExpressionMatch named = notPutBack.match(errors);
     ASSERT_TRUE(named.hasMatch()) << errors.toStdString();
     const QString hidden = at(named.captured(1));
@@ -62,12 +62,16 @@ TEST(NotPutBack, EachFileNotPutBackIsNamedWithItsOldContents)
               .match(errors);
     ASSERT_TRUE(leftOver.hasMatch()) << errors.toStdString();
     EXPECT_EQ(contents(at(leftOver.captured(1))), "new extra");
-    QStringList hiddenFiles { named.captured(1), leftOver.captured(1) };
+    // And the run's lock file stays, to tell the next run what they hold.
+    const QString run = named.captured(1).mid(4, 11 + 16);
+    QStringList hiddenFiles { run, named.captured(1), leftOver.captured(1) };
     hiddenFiles.sort();
     EXPECT_EQ(hiddenFilesBelow(target), hiddenFiles);
 
+    // The next run removes the new contents left behind, and leaves the old ones it was told of.
     ASSERT_TRUE(writeTestArchive(archive, { TestEntry::file("Movarin.exe", "next program") }));
     const ProgramRun next = runProgram(builtUnpacker(), { u"x"_s, u"-y"_s, archive, target });
     EXPECT_EQ(next.exitCode, 0) << next.errorOutput.toStdString();
-    EXPECT_EQ(contents(hidden), "old library") << "the file the user was told of stays";
+    EXPECT_EQ(hiddenFilesBelow(target), QStringList { named.captured(1) });
+    EXPECT_EQ(contents(hidden), "old library");
 }

@@ -118,3 +118,35 @@ TEST(StaleFiles, TheNextRunRemovesThoseOfARunKilledBeforeItsRenames)
     EXPECT_EQ(without(hiddenFilesBelow(target), lookAlikes), QStringList { prefix + u"-5"_s })
         << "nothing of the live run left";
 }
+
+// A run killed while renaming leaves the new contents it had not yet placed, which the next run
+// removes, and what it had moved aside, which may be all that is left of a file and stays.
+TEST(StaleFiles, OfARunKilledWhileRenamingOnlyTheNewContentsGo)
+{
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString target = sandbox.filePath(u"安装 目录"_s);
+    ASSERT_TRUE(writeFile(target + u"/Movarin.exe"_s, "old program"));
+    ASSERT_TRUE(writeFile(target + u"/Sevrant.exe"_s, "old worker"));
+    const QString archive = sandbox.filePath(u"update.tar"_s);
+    ASSERT_TRUE(writeTestArchive(archive,
+                                 { TestEntry::file("Movarin.exe", "new program"),
+                                   TestEntry::file("Sevrant.exe", "new worker") }));
+    HeldUnpacker killed(archive, target, "rename:1");
+    ASSERT_TRUE(killed.waitUntilHeld()) << killed.errorOutput().toStdString();
+    killed.signal(SIGKILL);
+    ASSERT_EQ(killed.releaseAndWait(), -1);
+    const QString run = lockedRuns(target).value(0);
+    ASSERT_FALSE(run.isEmpty());
+    const QString hidden = u".unpacking-"_s + run;
+    QStringList left { hidden, hidden + u"-2"_s, hidden + u"-3.old"_s };
+    left.sort();
+    ASSERT_EQ(hiddenFilesBelow(target), left) << "the lock, the new worker, the old program";
+    EXPECT_EQ(contents(target + u"/Movarin.exe"_s), "new program");
+
+    ASSERT_TRUE(writeTestArchive(archive, { TestEntry::file("notes.txt", "next") }));
+    const ProgramRun next = runProgram(builtUnpacker(), { u"x"_s, u"-y"_s, archive, target });
+    EXPECT_EQ(next.exitCode, 0) << next.errorOutput.toStdString();
+    EXPECT_EQ(hiddenFilesBelow(target), QStringList { hidden + u"-3.old"_s });
+    EXPECT_EQ(contents(target + u'/' + hidden + u"-3.old"_s), "old program");
+}
