@@ -6,7 +6,13 @@ using namespace Qt::StringLiterals;
 
 QString shownPath(const QByteArray &path)
 {
-    return QString::fromUtf8(path);
+    // A line stays readable in a message box: the middle of a very long path goes.
+    constexpr qsizetype HEAD = 40;
+    constexpr qsizetype TAIL = 80;
+    const QString shown = QString::fromUtf8(path);
+    if (shown.size() <= HEAD + TAIL + 1)
+        return shown;
+    return shown.left(HEAD) + u'…' + shown.right(TAIL);
 }
 
 Error refused(const QByteArray &path, const QString &why)

@@ -12,7 +12,7 @@ struct archive;
 // system's or the library's own words for what they report. The kind of each error decides the
 // exit code it ends the run with (exitFor).
 
-// A folder-relative path as the messages show it.
+// A folder-relative path as the messages show it, shortened in the middle when very long.
 QString shownPath(const QByteArray &path);
 
 // The archive holds path, which it may not.

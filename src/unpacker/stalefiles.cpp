@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,30 +55,34 @@ EndedRuns endedRuns(const DirectoryHandle &root, const QByteArray &ownRun)
     return ended;
 }
 
-// Removes the hidden files of the ended runs from folder and the folders in it on device. False
-// when anything could not be looked through or removed, or a stop was requested.
-bool sweep(const DirectoryHandle &folder,
-           dev_t device,
-           const EndedRuns &ended,
-           const std::function<bool()> &stopRequested)
+// A folder yet to be looked through: the subfolder name of parent.
+struct Unvisited
 {
-    if (stopRequested && stopRequested())
-        return false;
-    const Result<QByteArrayList> names = folder.entries();
+    std::shared_ptr<const DirectoryHandle> parent;
+    QByteArray name;
+};
+
+// Removes the hidden files of the ended runs from folder, and adds its subfolders on device to
+// unvisited. False when anything could not be looked at or removed.
+bool sweepFolder(const std::shared_ptr<const DirectoryHandle> &folder,
+                 dev_t device,
+                 const EndedRuns &ended,
+                 std::vector<Unvisited> &unvisited)
+{
+    const Result<QByteArrayList> names = folder->entries();
     if (!names)
         return false;
     bool complete = true;
     for (const QByteArray &name : *names) {
-        const Result<struct stat> info = folder.entryStatus(name);
+        const Result<struct stat> info = folder->entryStatus(name);
         if (!info) {
             complete = complete && info.error().kind == ErrorKind::NotFound; // gone meanwhile
             continue;
         }
         if (S_ISDIR(info->st_mode)) {
-            if (info->st_dev != device)
-                continue; // another file system mounted here is not entered
-            const Result<DirectoryHandle> sub = folder.subfolder(name);
-            complete = sub && sweep(*sub, device, ended, stopRequested) && complete;
+            // Another file system mounted here is not entered.
+            if (info->st_dev == device)
+                unvisited.push_back({ folder, name });
             continue;
         }
         const std::optional<HiddenFile> hidden = hiddenFileOf(name);
@@ -88,7 +93,38 @@ bool sweep(const DirectoryHandle &folder,
         // file that was never put back.
         if (hidden->replaced && run->second.stage == RunStage::Renaming)
             continue;
-        complete = folder.removeFile(name).ok() && complete;
+        complete = folder->removeFile(name).ok() && complete;
+    }
+    return complete;
+}
+
+// Sweeps root and every folder in it on device, one at a time and without recursion, so that
+// however deep the tree, no more folders are open at once than it is deep. False when anything
+// could not be looked through or removed, or a stop was requested.
+bool sweep(const DirectoryHandle &root,
+           dev_t device,
+           const EndedRuns &ended,
+           const std::function<bool()> &stopRequested)
+{
+    std::vector<Unvisited> unvisited;
+    // root is not this function's to close: a pointer to it that owns nothing.
+    bool complete
+        = sweepFolder(std::shared_ptr<const DirectoryHandle>(std::shared_ptr<void>(), &root),
+                      device,
+                      ended,
+                      unvisited);
+    while (!unvisited.empty()) {
+        if (stopRequested && stopRequested())
+            return false;
+        const Unvisited next = std::move(unvisited.back());
+        unvisited.pop_back();
+        Result<DirectoryHandle> sub = next.parent->subfolder(next.name);
+        complete = sub
+            && sweepFolder(std::make_shared<const DirectoryHandle>(std::move(sub.value())),
+                           device,
+                           ended,
+                           unvisited)
+            && complete;
     }
     return complete;
 }

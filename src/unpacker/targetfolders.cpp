@@ -70,30 +70,47 @@ Result<TargetFolders::Folder> TargetFolders::enter(const QByteArray &path)
 {
     if (const auto open = m_open.find(path); open != m_open.end())
         return open->second;
-    const qsizetype cut = path.lastIndexOf('/');
-    const Result<Folder> parent = enter(cut < 0 ? QByteArray() : path.left(cut));
-    if (!parent)
-        return parent;
-    const QByteArray name = path.mid(cut + 1);
-    const QString shown = shownPath(path);
+    Folder folder = m_open.at(QByteArray());
+    for (qsizetype begin = 0; begin <= path.size();) {
+        qsizetype end = path.indexOf('/', begin);
+        if (end < 0)
+            end = path.size();
+        const QByteArray walked = path.left(end);
+        const QByteArray name = path.mid(begin, end - begin);
+        begin = end + 1;
+        if (const auto open = m_open.find(walked); open != m_open.end()) {
+            folder = open->second;
+            continue;
+        }
+        Result<Folder> sub = openSubfolder(folder, name, walked);
+        if (!sub)
+            return sub;
+        folder = *sub;
+        m_open.emplace(walked, folder);
+    }
+    return folder;
+}
 
-    Result<DirectoryHandle> sub = (*parent)->subfolder(name);
+// The subfolder name of parent, made when missing; path is its folder-relative path.
+Result<TargetFolders::Folder>
+TargetFolders::openSubfolder(const Folder &parent, const QByteArray &name, const QByteArray &path)
+{
+    const QString shown = shownPath(path);
+    Result<DirectoryHandle> sub = parent->subfolder(name);
     if (!sub && sub.error().kind == ErrorKind::NotFound) {
-        const Result<bool> made = (*parent)->makeSubfolder(name);
+        const Result<bool> made = parent->makeSubfolder(name);
         if (!made)
             return cannotMake(shown, made.error());
         if (*made)
-            m_made.emplace_back(*parent, name);
-        sub = (*parent)->subfolder(name);
+            m_made.emplace_back(parent, name);
+        sub = parent->subfolder(name);
     }
     if (!sub && sub.error().kind == ErrorKind::InvalidInput)
         return refused(path, sub.error().message);
     if (!sub)
         return Error { sub.error().kind,
                        u"无法打开文件夹“%1”：%2"_s.arg(shown, sub.error().message) };
-    Folder folder = std::make_shared<const DirectoryHandle>(std::move(sub.value()));
-    m_open.emplace(path, folder);
-    return folder;
+    return std::make_shared<const DirectoryHandle>(std::move(sub.value()));
 }
 
 void TargetFolders::removeMade()

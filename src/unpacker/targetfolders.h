@@ -41,6 +41,8 @@ public:
 
 private:
     TargetFolders(DirectoryHandle root, QStringList madeParents);
+    Result<Folder>
+    openSubfolder(const Folder &parent, const QByteArray &name, const QByteArray &path);
 
     std::map<QByteArray, Folder> m_open; // folder-relative path -> its handle
     std::vector<std::pair<Folder, QByteArray>> m_made; // folder, name made in it
