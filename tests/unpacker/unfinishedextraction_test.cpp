@@ -67,7 +67,7 @@ TEST_F(UnfinishedExtraction, RenameFailingMidwayPutsBackWhatWasReplaced)
 
 // Hidden files stay with their folder: one renamed away during the extraction is cleaned up
 // where it went.
-TEST_F(UnfinishedExtraction, FolderRenamedAwayKeepsNoHiddenFiles)
+TEST_F(UnfinishedExtraction, FolderRenamedAwayKeepsNoTemporaryFiles)
 {
     ASSERT_TRUE(writeFile(target(u"data/user file.txt"_s), "mine"));
     QList<TestEntry> entries = { TestEntry::file("data/first.txt", "first") };
