@@ -67,6 +67,26 @@ Result<std::vector<std::string>> entryNames(int fd)
 
 Result<void> removeEntries(int fd, dev_t device);
 
+// A file of ours opened on fd, which it closes; fd is closed when that fails.
+Result<std::unique_ptr<QFile>> fileOn(int fd, QIODevice::OpenMode mode)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const Error error { ErrorKind::IoFailed, file->errorString() };
+        ::close(fd);
+        return error;
+    }
+    return file;
+}
+
+// What a call that returned status 0 on success did.
+Result<void> done(int status)
+{
+    if (status != 0)
+        return systemError();
+    return {};
+}
+
 // Empties the subfolder sub when it lies on device: a folder mounted inside is not entered.
 Result<void> removeFolderEntries(int sub, dev_t device)
 {
@@ -227,4 +247,125 @@ Result<void> DirectoryHandle::removeSubfolder(const QString &name, const Directo
     if (::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) != 0)
         return systemError();
     return {};
+}
+
+Result<DirectoryHandle> DirectoryHandle::subfolder(const QByteArray &name) const
+{
+    DirectoryHandle sub(::openat(m_fd, name.constData(), SUBFOLDER_FLAGS));
+    if (sub.m_fd >= 0)
+        return sub;
+    const int openError = errno;
+    struct stat entry
+    {
+    };
+    if (::fstatat(m_fd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(entry.st_mode))
+        return Error { ErrorKind::InvalidInput, u"此名称是一个链接"_s };
+    return systemError(openError);
+}
+
+Result<bool> DirectoryHandle::makeSubfolder(const QByteArray &name) const
+{
+    if (::mkdirat(m_fd, name.constData(), 0777) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return systemError();
+}
+
+Result<void> DirectoryHandle::removeEmptySubfolder(const QByteArray &name) const
+{
+    return done(::unlinkat(m_fd, name.constData(), AT_REMOVEDIR));
+}
+
+Result<std::unique_ptr<QFile>> DirectoryHandle::createFile(const QByteArray &name) const
+{
+    const int fd = ::openat(
+        m_fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError();
+    return fileOn(fd, QIODevice::WriteOnly);
+}
+
+Result<std::unique_ptr<QFile>> DirectoryHandle::openFile(const QByteArray &name) const
+{
+    struct stat info
+    {
+    };
+    // Looked at first, so that no device is even opened; then on what was opened, which counts
+    // when the name was swapped in between.
+    if (::fstatat(m_fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemError();
+    const Error notRegular { ErrorKind::InvalidInput, u"不是普通文件"_s };
+    if (!S_ISREG(info.st_mode))
+        return notRegular;
+    const int fd = ::openat(
+        m_fd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError();
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const Error error = S_ISREG(info.st_mode) ? systemError() : notRegular;
+        ::close(fd);
+        return error;
+    }
+    return fileOn(fd, QIODevice::ReadOnly);
+}
+
+Result<void> DirectoryHandle::createSymlink(const QByteArray &name, const QByteArray &target) const
+{
+    return done(::symlinkat(target.constData(), m_fd, name.constData()));
+}
+
+Result<void> DirectoryHandle::addName(const QByteArray &name,
+                                      const DirectoryHandle &folder,
+                                      const QByteArray &newName) const
+{
+    return done(::linkat(m_fd, name.constData(), folder.m_fd, newName.constData(), 0));
+}
+
+Result<void> DirectoryHandle::rename(const QByteArray &name, const QByteArray &newName) const
+{
+    return done(::renameat(m_fd, name.constData(), m_fd, newName.constData()));
+}
+
+Result<void> DirectoryHandle::removeFile(const QByteArray &name) const
+{
+    return done(::unlinkat(m_fd, name.constData(), 0));
+}
+
+Result<struct stat> DirectoryHandle::entryStatus(const QByteArray &name) const
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(m_fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemError();
+    return info;
+}
+
+Result<struct stat> DirectoryHandle::status() const
+{
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0)
+        return systemError();
+    return info;
+}
+
+Result<QByteArrayList> DirectoryHandle::entries() const
+{
+    const Result<std::vector<std::string>> names = entryNames(m_fd);
+    if (!names)
+        return names.error();
+    QByteArrayList list;
+    list.reserve(qsizetype(names->size()));
+    for (const std::string &name : *names)
+        list.append(QByteArray::fromStdString(name));
+    return list;
+}
+
+Result<void> DirectoryHandle::flushFileSystem() const
+{
+    return done(::syncfs(m_fd));
 }

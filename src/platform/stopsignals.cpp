@@ -26,6 +26,14 @@ void installStopSignals()
     sigemptyset(&action.sa_mask);
     for (const int signal : { SIGTERM, SIGINT })
         (void)::sigaction(signal, &action, nullptr);
+    // A program started with these ignored (nohup) was asked to outlive its terminal.
+    for (const int signal : { SIGHUP, SIGQUIT }) {
+        struct sigaction before
+        {
+        };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            (void)::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool stopSignalled()

@@ -28,7 +28,10 @@ enum class UnpackerExit : int {
     // permission); what was replaced is put back.
     WriteFailed = 5,
     InstallFailed = 6, // the installer could not place or register the unpacker
-    Interrupted = 7, // stopped by SIGTERM or SIGINT before the renames; nothing changed
+    Interrupted = 7, // stopped by a stop signal before the renames; nothing changed
+    // A failure after some names were renamed into place, and not all of what they held could
+    // be put back: standard error names each such file and the hidden file with its old contents.
+    NotPutBack = 8,
 };
 
 // "<$XDG_DATA_HOME or ~/.local/share>/Movarin/unpacker/WinRAR.exe", where the installer puts it.

@@ -183,6 +183,8 @@ TEST_F(Extraction, RefusesAnArchiveThatLeadsOutAndChangesNothing)
 
         const ProgramRun run = unpack(path, target());
         EXPECT_EQ(run.exitCode, int(UnpackerExit::RefusedEntry)) << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.startsWith("WinRar.exe: 拒绝“"))
+            << run.errorOutput.toStdString();
         EXPECT_EQ(folderSnapshot(target()), before);
         expectOutsideUntouched();
     }

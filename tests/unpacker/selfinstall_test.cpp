@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,13 +137,47 @@ TEST_F(SelfInstall, TheInstalledCopyUnpacks)
     EXPECT_EQ(contents(path(u"安装 目录/Movarin.conf"_s)), "new configuration");
 }
 
-TEST_F(SelfInstall, UnwritableDataHomeFailsWithoutRegistering)
+// Each failure says why, in the system's words where the system failed; these fail for root too.
+TEST_F(SelfInstall, FailuresSayWhyAndRegisterNothing)
 {
-    ASSERT_TRUE(writeFile(path(u"安装 目录/Movarin.conf"_s), configWithStore(u"keystore.ini"_s)));
+    const QString install = path(u"安装 目录"_s);
     ASSERT_TRUE(writeFile(path(u"a file"_s), "not a folder"));
-    const ProgramRun run
-        = runProgram(installer, {}, path(u"安装 目录"_s), environment(path(u"a file"_s)));
-    EXPECT_EQ(run.exitCode, int(UnpackerExit::InstallFailed));
-    EXPECT_FALSE(run.errorOutput.isEmpty());
-    EXPECT_EQ(registeredIn(path(u"安装 目录"_s)), QString());
+    ASSERT_TRUE(QDir().mkpath(path(u"taken/Movarin/unpacker/WinRAR.exe"_s)));
+    ASSERT_TRUE(QDir().mkpath(path(u"store folder"_s)));
+    struct Case
+    {
+        const char *name;
+        QString dataHome;
+        QString store;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "the data home is a file",
+          path(u"a file"_s),
+          u"keystore.ini"_s,
+          u"无法建立文件夹“%1/Movarin”：%2"_s.arg(path(u"a file"_s),
+                                                  QString::fromLocal8Bit(std::strerror(ENOTDIR))) },
+        { "a folder has the installed unpacker's name",
+          path(u"taken"_s),
+          u"keystore.ini"_s,
+          u"无法将副本改名为“%1”：%2"_s.arg(path(u"taken/Movarin/unpacker/WinRAR.exe"_s),
+                                            QString::fromLocal8Bit(std::strerror(EISDIR))) },
+        { "the key store is a folder",
+          path(u"data"_s),
+          path(u"store folder"_s),
+          u"无法写入键值存储：%1：不是普通文件"_s.arg(path(u"store folder"_s)) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(install + u"/Movarin.conf"_s, configWithStore(c.store)));
+        const ProgramRun run = runProgram(installer, {}, install, environment(c.dataHome));
+        EXPECT_EQ(run.exitCode, int(UnpackerExit::InstallFailed));
+        EXPECT_EQ(QString::fromUtf8(run.errorOutput),
+                  UNPACKER_INSTALLER_FILE_NAME + u": "_s + c.reason + u'\n');
+        EXPECT_EQ(registeredIn(install), QString());
+    }
+    EXPECT_EQ(QDir(path(u"taken/Movarin/unpacker"_s))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList { UNPACKER_FILE_NAME })
+        << "no copy left beside it";
 }

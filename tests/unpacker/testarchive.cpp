@@ -4,9 +4,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,14 @@ TestEntry TestEntry::hardLink(const QByteArray &path, const QByteArray &target)
 TestEntry TestEntry::fifo(const QByteArray &path)
 {
     return { path, Fifo, {}, 0644 };
+}
+
+QList<TestEntry> fillers(const QByteArray &folder, int count)
+{
+    QList<TestEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(TestEntry::file(folder + "/filler " + QByteArray::number(i) + ".txt", "x"));
+    return entries;
 }
 
 bool writeTestArchive(const QString &path,
@@ -161,4 +171,71 @@ QByteArray contents(const QString &path)
 QString builtUnpacker()
 {
     return testmedia::distDir() + u"WinRar.exe"_s;
+}
+
+QStringList hiddenFilesBelow(const QString &folder)
+{
+    QStringList found;
+    for (const QString &path : folderSnapshot(folder).keys()) {
+        if (path.contains(u"/.unpacking-"_s))
+            found.append(path.mid(1));
+    }
+    return found;
+}
+
+HeldUnpacker::HeldUnpacker(const QString &archive,
+                           const QString &folder,
+                           const QByteArray &hold,
+                           bool ignoreHangUp)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"MOVARIN_TEST_UNPACK_HOLD"_s, QString::fromLatin1(hold));
+    m_process.setProcessEnvironment(environment);
+    // What a test runner started in the background ignores is not what a terminal gives.
+    m_process.setChildProcessModifier([ignoreHangUp] {
+        ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
+    });
+    m_process.setReadChannel(QProcess::StandardError);
+    m_process.start(builtUnpacker(), { u"x"_s, u"-y"_s, archive, folder });
+}
+
+HeldUnpacker::~HeldUnpacker()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+}
+
+bool HeldUnpacker::waitUntilHeld()
+{
+    const QDeadlineTimer deadline(60000);
+    if (!m_process.waitForStarted(int(deadline.remainingTime())))
+        return false;
+    while (!m_errors.contains("held at ")) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        m_errors += m_process.readAllStandardError();
+    }
+    return true;
+}
+
+void HeldUnpacker::signal(int number)
+{
+    ::kill(pid_t(m_process.processId()), number);
+}
+
+int HeldUnpacker::releaseAndWait()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+QByteArray HeldUnpacker::errorOutput()
+{
+    m_errors += m_process.readAllStandardError();
+    return m_errors;
 }

@@ -26,6 +26,9 @@ struct TestEntry
     static TestEntry fifo(const QByteArray &path);
 };
 
+// count small files "filler <i>.txt" in folder.
+QList<TestEntry> fillers(const QByteArray &folder, int count);
+
 // format: "zip", "7zip" or "pax"; filter: "" or "gzip". False when libarchive refused.
 bool writeTestArchive(const QString &path,
                       const QList<TestEntry> &entries,
@@ -56,6 +59,39 @@ QByteArray contents(const QString &path);
 
 // The unpacker of the install folder the build lays out.
 QString builtUnpacker();
+
+// The paths below folder (relative to it) of the hidden files and lock files of unpacker runs.
+QStringList hiddenFilesBelow(const QString &folder);
+
+// The built unpacker extracting archive into folder, held by MOVARIN_TEST_UNPACK_HOLD at the step
+// hold names ("entry:<n>": its n-th entry is written; "rename:<n>": n names are in place) until
+// it is released. SIGHUP and SIGQUIT start out as they do from a terminal, or ignored as under
+// nohup when ignoreHangUp is set.
+class HeldUnpacker
+{
+public:
+    HeldUnpacker(const QString &archive,
+                 const QString &folder,
+                 const QByteArray &hold,
+                 bool ignoreHangUp = false);
+    ~HeldUnpacker();
+    HeldUnpacker(const HeldUnpacker &) = delete;
+    HeldUnpacker &operator=(const HeldUnpacker &) = delete;
+
+    // Waits until the unpacker holds at its step; false when it ended first, or did not get
+    // there within 60 s.
+    bool waitUntilHeld();
+    void signal(int number);
+    // Lets it go on and waits for its end: its exit code, -1 when it did not end normally within
+    // 60 s.
+    int releaseAndWait();
+    // Everything it wrote on standard error so far.
+    QByteArray errorOutput();
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
 
 // Readable failure messages for texts and snapshots.
 inline void PrintTo(const QString &text, std::ostream *out)
