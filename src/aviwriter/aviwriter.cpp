@@ -56,6 +56,8 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     if (!job.replaceExisting && QFileInfo::exists(job.outputPath))
         return Error { ErrorKind::AccessDenied,
                        u"\"%1\" exists already and is kept"_s.arg(job.outputPath) };
+    if (Result<void> replaceable = checkOutputReplaceable(job.outputPath); !replaceable)
+        return replaceable.error();
     const Result<FrameSeries> series = listFrameSeries(job.folder, job.pattern);
     if (!series)
         return series.error();

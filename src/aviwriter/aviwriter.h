@@ -37,7 +37,8 @@ using AviNotice = std::function<void(const QString &)>;
 // copied unchanged; any other file is left out with a notice. The frames are streamed from disk.
 // The video is written under a hidden temporary name beside outputPath and takes that name only
 // once it is complete, so a failure (nothing that can be a frame, a missing folder, a full disk, a
-// stop) leaves nothing there.
+// stop) leaves nothing there. A device, FIFO or socket at outputPath is refused before anything
+// is read.
 Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice);
 
 // The AVI-writer component.

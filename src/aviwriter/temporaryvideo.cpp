@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -18,7 +19,34 @@ namespace {
 // How much written data is handed to the disk at a time.
 constexpr qint64 WRITEBACK_STEP = 32 * 1024 * 1024;
 
+QString kindOfSpecialFile(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return u"a character device"_s;
+    if (S_ISBLK(mode))
+        return u"a block device"_s;
+    if (S_ISFIFO(mode))
+        return u"a FIFO"_s;
+    if (S_ISSOCK(mode))
+        return u"a socket"_s;
+    return {};
+}
+
 } // namespace
+
+Result<void> checkOutputReplaceable(const QString &outputPath)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(outputPath).constData(), &info) != 0)
+        return {};
+    const QString kind = kindOfSpecialFile(info.st_mode);
+    if (kind.isEmpty())
+        return {};
+    return Error { ErrorKind::InvalidInput,
+                   u"\"%1\" is %2, not a file, and is left as it is"_s.arg(outputPath, kind) };
+}
 
 TemporaryVideo::~TemporaryVideo()
 {
@@ -68,6 +96,9 @@ Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExis
     m_file.close();
     const QString source = m_file.fileName();
     if (replaceExisting) {
+        // Looked at again at the last moment: what the path names may have changed meanwhile.
+        if (Result<void> replaceable = checkOutputReplaceable(outputPath); !replaceable)
+            return replaceable;
         if (std::rename(QFile::encodeName(source).constData(),
                         QFile::encodeName(outputPath).constData())
             != 0)

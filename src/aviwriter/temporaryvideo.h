@@ -24,8 +24,8 @@ public:
     // the sync before the rename has little left to wait for. Only a hint: errors show there.
     void writeBack();
 
-    // Syncs the file to disk and gives it outputPath: over a file there when replaceExisting,
-    // else only where nothing has that name.
+    // Syncs the file to disk and gives it outputPath: over a file or link there when
+    // replaceExisting (checkOutputReplaceable), else only where nothing has that name.
     Result<void> publish(const QString &outputPath, bool replaceExisting);
 
 private:
@@ -33,3 +33,8 @@ private:
     qint64 m_writtenBack = 0;
     bool m_published = false;
 };
+
+// Fails, naming what is there, when outputPath names a device, a FIFO or a socket: a video takes
+// the place of a regular file or a link, never of anything that others read or write through
+// its name. A folder there refuses the rename by itself.
+Result<void> checkOutputReplaceable(const QString &outputPath);

@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "support/hostilefiles.h"
+#include "support/qtprinters.h"
+#include "jpegseries.h"
+#include "kestrumtest.h"
+
+using namespace Qt::StringLiterals;
+
+// What others can leave where the tool reads and writes: a device, FIFO or socket under the
+// output's name.
+
+namespace {
+
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound
+        = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// A node of the null device's numbers, in the test's own folder: what a careless rename would
+// replace is this node, never the system's /dev/null.
+bool makeNullDevice(const QString &path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+struct Node
+{
+    ino_t inode = 0;
+    mode_t mode = 0;
+    bool operator==(const Node &) const = default;
+};
+
+Node nodeAt(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { info.st_ino, info.st_mode };
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList({ u".*"_s }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(KestrumTest, ADeviceFifoOrSocketAtTheOutputPathIsRefusedAndKept)
+{
+    ASSERT_TRUE(jpegseries::make(frames, 3, 64, 36));
+    struct Case
+    {
+        const char *kind;
+        std::function<bool(const QString &)> make;
+    };
+    const Case cases[] = {
+        { "a FIFO", hostilefiles::makeFifo },
+        { "a socket", makeSocket },
+        { "a character device", makeNullDevice },
+    };
+    bool deviceMade = true;
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString out = dir.filePath(u"out %1.avi"_s.arg(++number));
+        if (!c.make(out)) {
+            deviceMade = errno != EPERM;
+            ASSERT_FALSE(deviceMade) << std::strerror(errno);
+            continue;
+        }
+        const Node before = nodeAt(out);
+
+        const Outcome outcome = run(line(u"25"_s, out));
+        EXPECT_EQ(outcome.exitCode, 3);
+        EXPECT_EQ(QString::fromLocal8Bit(outcome.errors),
+                  u"Kestrum.exe: no video made: \"%1\" is %2, not a file, and is left as it is\n"_s
+                      .arg(out, QLatin1String(c.kind)));
+        EXPECT_EQ(nodeAt(out), before);
+        EXPECT_EQ(hiddenFiles(dir.path()), QStringList());
+    }
+    if (!deviceMade)
+        GTEST_SKIP() << "no device node may be made here (it takes root); the others were tried";
+}
