@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/sourcefile.h"
 #include "aviwriter/frameseries.h"
 #include "aviwriter/jpegdecoding.h"
 #include "aviwriter/jpegframe.h"
@@ -24,15 +25,14 @@ Error writeFailed(const QString &outputPath, const Error &reason)
 }
 
 // Reads the picture at path into chunk, behind the room for the chunk header, and inspects it.
+// The file was listed as a regular one, but anything may have taken its name since.
 Result<JpegFrame> readFrame(const QString &path, qint64 largestFrame, QByteArray &chunk)
 {
-    QFile picture(path);
-    if (!picture.open(QIODevice::ReadOnly))
-        return Error { ErrorKind::IoFailed, picture.errorString() };
+    const Result<std::unique_ptr<QFile>> opened = openSourceFile(path, largestFrame);
+    if (!opened)
+        return opened.error();
+    QFile &picture = **opened;
     const qint64 size = picture.size();
-    if (size > largestFrame)
-        return Error { ErrorKind::InvalidInput,
-                       u"%1 bytes are too many for one frame"_s.arg(size) };
     chunk.resize(MjpegAviFile::CHUNK_HEADER + size + MjpegAviFile::CHUNK_PAD);
     const qint64 read = picture.read(chunk.data() + MjpegAviFile::CHUNK_HEADER, size);
     if (read < 0)

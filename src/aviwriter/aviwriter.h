@@ -34,7 +34,8 @@ using AviNotice = std::function<void(const QString &)>;
 
 // Writes the job's series as a Motion-JPEG AVI: the first listed JPEG picture that decodes sets
 // the video's size, and every listed JPEG picture of that size becomes one frame, its bytes
-// copied unchanged; any other file is left out with a notice. The frames are streamed from disk.
+// copied unchanged; any other file is left out with a notice. The frames are streamed from disk,
+// each opened only when it is a regular file.
 // The video is written under a hidden temporary name beside outputPath and takes that name only
 // once it is complete, so a failure (nothing that can be a frame, a missing folder, a full disk, a
 // stop) leaves nothing there. A device, FIFO or socket at outputPath is refused before anything

@@ -16,13 +16,14 @@
 
 #include "support/hostilefiles.h"
 #include "support/qtprinters.h"
+#include "support/testmedia.h"
 #include "jpegseries.h"
 #include "kestrumtest.h"
 
 using namespace Qt::StringLiterals;
 
 // What others can leave where the tool reads and writes: a device, FIFO or socket under the
-// output's name.
+// output's name, frames that are no regular files.
 
 namespace {
 
@@ -68,7 +69,8 @@ Node nodeAt(const QString &path)
 
 QStringList hiddenFiles(const QString &folder)
 {
-    return QDir(folder).entryList({ u".*"_s }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(
+        { u".*"_s }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -100,12 +102,42 @@ TEST_F(KestrumTest, ADeviceFifoOrSocketAtTheOutputPathIsRefusedAndKept)
 
         const Outcome outcome = run(line(u"25"_s, out));
         EXPECT_EQ(outcome.exitCode, 3);
-        EXPECT_EQ(QString::fromLocal8Bit(outcome.errors),
-                  u"Kestrum.exe: no video made: \"%1\" is %2, not a file, and is left as it is\n"_s
-                      .arg(out, QLatin1String(c.kind)));
+        EXPECT_EQ(
+            QString::fromLocal8Bit(outcome.errors),
+            u"Kestrum.exe: no video made: \"%1\" is %2, not a file, and is left as it is\n"_s.arg(
+                out, QLatin1String(c.kind)));
         EXPECT_EQ(nodeAt(out), before);
         EXPECT_EQ(hiddenFiles(dir.path()), QStringList());
     }
     if (!deviceMade)
         GTEST_SKIP() << "no device node may be made here (it takes root); the others were tried";
+}
+
+// A frame that is no regular file, and that the listing took for one (a link to a FIFO, which
+// also stands for a file swapped for a FIFO after the listing, and to an endless device), is left
+// out at once with the reason: the tool never waits on it.
+TEST_F(KestrumTest, AFrameThatIsNoRegularFileIsLeftOutWithoutWaiting)
+{
+    ASSERT_TRUE(jpegseries::make(frames, 4, 64, 36));
+    const QString fifo = dir.filePath(u"fifo"_s);
+    ASSERT_TRUE(hostilefiles::makeFifo(fifo));
+    ASSERT_TRUE(QFile::remove(frames + u"2.jpg"_s) && QFile::link(fifo, frames + u"2.jpg"_s));
+    ASSERT_TRUE(QFile::remove(frames + u"3.jpg"_s));
+    ASSERT_TRUE(hostilefiles::makeEndlessLink(frames + u"3.jpg"_s));
+    const QString out = dir.filePath(u"视频.avi"_s);
+
+    // Lets a tool stuck in the FIFO's open go on, so that a failing test reports.
+    const hostilefiles::FifoRelease release({ fifo }, 10);
+    const Outcome outcome = run(line(u"25"_s, out));
+    EXPECT_FALSE(release.released());
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(QString::fromLocal8Bit(outcome.errors),
+              u"Kestrum.exe: skipped \"%1\": 不是普通文件\n"
+              u"Kestrum.exe: skipped \"%2\": 不是普通文件\n"_s.arg(frames + u"2.jpg"_s,
+                                                                   frames + u"3.jpg"_s));
+    const testmedia::Probe probe = testmedia::probe(out, true);
+    EXPECT_EQ(probe.videoFrames, 2);
+    EXPECT_EQ(jpegseries::demuxedFrames(out, dir.filePath(u"demuxed"_s)),
+              (QList<QByteArray> { jpegseries::read(frames + u"1.jpg"_s),
+                                   jpegseries::read(frames + u"4.jpg"_s) }));
 }
