@@ -41,6 +41,11 @@ Result<JpegFrame> readFrame(const QString &path, qint64 largestFrame, QByteArray
         reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER, read);
 }
 
+Error stopped()
+{
+    return Error { ErrorKind::Cancelled, u"stopped before the video was complete"_s };
+}
+
 } // namespace
 
 Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
@@ -78,7 +83,7 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     QByteArray chunk;
     for (const QString &name : series->names) {
         if (job.stopRequested())
-            return Error { ErrorKind::Cancelled, u"stopped before the video was complete"_s };
+            return stopped();
         const QString path = series->folder + name;
         const auto skip = [&](const QString &reason) {
             ++summary.skipped;
@@ -94,7 +99,10 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
             // the others are held to that size, which a look at their headers tells.
             const Result<void> decodes = checkJpegDecodes(
                 reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER,
-                frame->length);
+                frame->length,
+                job.stopRequested);
+            if (!decodes && decodes.error().kind == ErrorKind::Cancelled)
+                return stopped();
             if (!decodes) {
                 skip(decodes.error().message);
                 continue;
@@ -121,7 +129,8 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     if (const Result<void> finished = avi.finish(summary.width, summary.height, job.frameRate);
         !finished)
         return writeFailed(job.outputPath, finished.error());
-    if (const Result<void> published = video.publish(job.outputPath, job.replaceExisting);
+    if (const Result<void> published
+        = video.publish(job.outputPath, job.replaceExisting, job.stopRequested);
         !published)
         return published.error();
     return summary;

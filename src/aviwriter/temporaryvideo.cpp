@@ -86,7 +86,9 @@ void TemporaryVideo::writeBack()
     m_writtenBack = end;
 }
 
-Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExisting)
+Result<void> TemporaryVideo::publish(const QString &outputPath,
+                                     bool replaceExisting,
+                                     const std::function<bool()> &stopRequested)
 {
     // On disk before it has the name, so that a power cut cannot leave a name without its
     // video; this also reports a disk that filled while the data was written back.
@@ -94,6 +96,8 @@ Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExis
         return Error { ErrorKind::IoFailed,
                        u"cannot write \"%1\": %2"_s.arg(outputPath, systemError().message) };
     m_file.close();
+    if (stopRequested())
+        return Error { ErrorKind::Cancelled, u"stopped before the video was named"_s };
     const QString source = m_file.fileName();
     if (replaceExisting) {
         // Looked at again at the last moment: what the path names may have changed meanwhile.

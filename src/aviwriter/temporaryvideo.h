@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFile>
 #include <QString>
 
@@ -25,8 +27,11 @@ public:
     void writeBack();
 
     // Syncs the file to disk and gives it outputPath: over a file or link there when
-    // replaceExisting (checkOutputReplaceable), else only where nothing has that name.
-    Result<void> publish(const QString &outputPath, bool replaceExisting);
+    // replaceExisting (checkOutputReplaceable), else only where nothing has that name. A stop
+    // requested by then leaves it unnamed, with an error of kind Cancelled.
+    Result<void> publish(const QString &outputPath,
+                         bool replaceExisting,
+                         const std::function<bool()> &stopRequested);
 
 private:
     QFile m_file;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,16 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
     AviJob stoppedJob { frames, u"*.jpg"_s, 25, outFolder + u"/a.avi"_s, true };
     int asked = 0;
     stoppedJob.stopRequested = [&asked] { return ++asked > 2; };
+    // A stop that comes once the video is complete, just before it would take its name.
+    const Result<AviSummary> whole = write({ frames, u"*.jpg"_s, 25, path(u"whole.avi"_s), true });
+    ASSERT_TRUE(whole) << whole.error().message.toStdString();
+    const qint64 completeBytes = QFileInfo(path(u"whole.avi"_s)).size();
+    AviJob stoppedWhenComplete = stoppedJob;
+    stoppedWhenComplete.stopRequested = [&] {
+        const QFileInfoList parts
+            = QDir(outFolder).entryInfoList({ u".a.avi.*.part"_s }, QDir::Files | QDir::Hidden);
+        return !parts.isEmpty() && parts.first().size() == completeBytes;
+    };
 
     struct Case
     {
@@ -196,7 +207,8 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
         { "no output named", { frames, u"*.jpg"_s, 25, QString(), true } },
         { "frame rate 0", { frames, u"*.jpg"_s, 0, outFolder + u"/a.avi"_s, true } },
         { "existing output kept", { frames, u"*.jpg"_s, 25, kept, false } },
-        { "stopped after two frames", stoppedJob },
+        { "stopped early", stoppedJob },
+        { "stopped once complete", stoppedWhenComplete },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
