@@ -99,8 +99,16 @@ Result<void> TemporaryVideo::publish(const QString &outputPath,
     if (stopRequested())
         return Error { ErrorKind::Cancelled, u"stopped before the video was named"_s };
     const QString source = m_file.fileName();
-    if (replaceExisting) {
-        // Looked at again at the last moment: what the path names may have changed meanwhile.
+    // Where nothing has the name, the video takes it without replacing anything, so that nothing
+    // put there meanwhile can be replaced.
+    const PlaceResult placed = placeWithoutReplacing(source, outputPath);
+    if (placed == PlaceResult::Taken && !replaceExisting)
+        return Error { ErrorKind::AccessDenied,
+                       u"\"%1\" exists already and is kept"_s.arg(outputPath) };
+    if (placed != PlaceResult::Placed && !replaceExisting)
+        return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
+    if (placed != PlaceResult::Placed) {
+        // What the path names may have changed since it was looked at before the frames.
         if (Result<void> replaceable = checkOutputReplaceable(outputPath); !replaceable)
             return replaceable;
         if (std::rename(QFile::encodeName(source).constData(),
@@ -109,13 +117,6 @@ Result<void> TemporaryVideo::publish(const QString &outputPath,
             return Error { ErrorKind::IoFailed,
                            u"cannot name the video \"%1\": %2"_s.arg(outputPath,
                                                                      systemError().message) };
-    } else {
-        const PlaceResult placed = placeWithoutReplacing(source, outputPath);
-        if (placed == PlaceResult::Taken)
-            return Error { ErrorKind::AccessDenied,
-                           u"\"%1\" exists already and is kept"_s.arg(outputPath) };
-        if (placed != PlaceResult::Placed)
-            return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
     }
     m_published = true;
     return {};

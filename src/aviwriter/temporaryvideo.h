@@ -26,9 +26,10 @@ public:
     // the sync before the rename has little left to wait for. Only a hint: errors show there.
     void writeBack();
 
-    // Syncs the file to disk and gives it outputPath: over a file or link there when
-    // replaceExisting (checkOutputReplaceable), else only where nothing has that name. A stop
-    // requested by then leaves it unnamed, with an error of kind Cancelled.
+    // Syncs the file to disk and gives it outputPath: where nothing has that name, without ever
+    // replacing what appears there meanwhile; else, when replaceExisting, over the file or link
+    // there (checkOutputReplaceable). A stop requested by then leaves it unnamed, with an error of
+    // kind Cancelled.
     Result<void> publish(const QString &outputPath,
                          bool replaceExisting,
                          const std::function<bool()> &stopRequested);

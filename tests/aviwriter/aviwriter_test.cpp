@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "aviwriter/aviwriter.h"
+#include "support/hostilefiles.h"
+#include "support/qtprinters.h"
 #include "support/testmedia.h"
 #include "avistructure.h"
 #include "jpegseries.h"
@@ -218,6 +222,35 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
         EXPECT_EQ(entries(outFolder), QStringList { u"kept.avi"_s });
         EXPECT_EQ(jpegseries::read(kept), QByteArray("mine"));
     }
+}
+
+// A FIFO that takes the output's name once the frames are under way, after the path was looked
+// at, is still never replaced: the video is not named, and nothing of it stays.
+TEST_F(AviWriterTest, AFifoPutAtTheOutputPathMeanwhileIsKept)
+{
+    const QString frames = path(u"frames"_s);
+    ASSERT_TRUE(jpegseries::make(frames, 3, 64, 36));
+    const QString out = path(u"视频.avi"_s);
+    AviJob job { frames, u"*.jpg"_s, 25, out, true };
+    job.stopRequested = [&] {
+        if (!QFileInfo::exists(out)) {
+            EXPECT_TRUE(hostilefiles::makeFifo(out));
+        }
+        return false;
+    };
+
+    const Result<AviSummary> written = write(job);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message,
+              u"\"%1\" is a FIFO, not a file, and is left as it is"_s.arg(out));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList { u"frames"_s, u"视频.avi"_s }));
 }
 
 TEST(ComponentRegistry, CreatesTheWriterByItsClassIdentifier)
