@@ -71,8 +71,8 @@ inline QByteArray withStatedSize(QByteArray jpeg, int width, int height)
 
 // A progressive picture of width x height with components (1 or 3) colour components, none of
 // its blocks holding anything: scans of spectral bands, each of nothing but runs of empty blocks
-// (a few hundred bytes, whatever the size), so that a small file costs its decoder a pass over
-// every block of a component per scan and, at its stated size, 128 bytes per block.
+// (15 bits for 32767 blocks: 231 bytes at 16000x16000), so that a small file costs its decoder a
+// pass over every block of a component per scan and, at its stated size, 128 bytes per block.
 inline QByteArray emptyProgressive(int width, int height, int components, int scans)
 {
     const auto u16

@@ -112,11 +112,12 @@ TEST_F(KestrumTest, ADeviceFifoOrSocketAtTheOutputPathIsRefusedAndKept)
     {
         const char *kind;
         std::function<bool(const QString &)> make;
+        bool takesRoot;
     };
     const Case cases[] = {
-        { "a FIFO", hostilefiles::makeFifo },
-        { "a socket", makeSocket },
-        { "a character device", makeNullDevice },
+        { "a FIFO", hostilefiles::makeFifo, false },
+        { "a socket", makeSocket, false },
+        { "a character device", makeNullDevice, true },
     };
     bool deviceMade = true;
     int number = 0;
@@ -124,8 +125,8 @@ TEST_F(KestrumTest, ADeviceFifoOrSocketAtTheOutputPathIsRefusedAndKept)
         SCOPED_TRACE(c.kind);
         const QString out = dir.filePath(u"out %1.avi"_s.arg(++number));
         if (!c.make(out)) {
-            deviceMade = errno != EPERM;
-            ASSERT_FALSE(deviceMade) << std::strerror(errno);
+            ASSERT_TRUE(c.takesRoot && errno == EPERM) << std::strerror(errno);
+            deviceMade = false;
             continue;
         }
         const Node before = nodeAt(out);
@@ -172,7 +173,7 @@ TEST_F(KestrumTest, AFrameThatIsNoRegularFileIsLeftOutWithoutWaiting)
                                    jpegseries::read(frames + u"4.jpg"_s) }));
 }
 
-// First pictures of a few hundred KB made to cost their check much: 16000x16000 in full colour
+// Small first pictures made to cost their check much: 16000x16000 in full colour
 // (1.5 GB of coefficients) and 1,000 scans of runs of empty blocks. Each is left out with the
 // reason, and the next picture sets the video's size.
 TEST_F(KestrumTest, ACraftedFirstPictureIsLeftOutAtTheDecodersBounds)
