@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/sourcefile.h"
 #include "aviwriter/frameseries.h"
 #include "aviwriter/jpegdecoding.h"
 #include "aviwriter/jpegframe.h"
@@ -24,21 +25,25 @@ Error writeFailed(const QString &outputPath, const Error &reason)
 }
 
 // Reads the picture at path into chunk, behind the room for the chunk header, and inspects it.
+// The file was listed as a regular one, but anything may have taken its name since.
 Result<JpegFrame> readFrame(const QString &path, qint64 largestFrame, QByteArray &chunk)
 {
-    QFile picture(path);
-    if (!picture.open(QIODevice::ReadOnly))
-        return Error { ErrorKind::IoFailed, picture.errorString() };
+    const Result<std::unique_ptr<QFile>> opened = openSourceFile(path, largestFrame);
+    if (!opened)
+        return opened.error();
+    QFile &picture = **opened;
     const qint64 size = picture.size();
-    if (size > largestFrame)
-        return Error { ErrorKind::InvalidInput,
-                       u"%1 bytes are too many for one frame"_s.arg(size) };
     chunk.resize(MjpegAviFile::CHUNK_HEADER + size + MjpegAviFile::CHUNK_PAD);
     const qint64 read = picture.read(chunk.data() + MjpegAviFile::CHUNK_HEADER, size);
     if (read < 0)
         return Error { ErrorKind::IoFailed, picture.errorString() };
     return inspectJpeg(
         reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER, read);
+}
+
+Error stopped()
+{
+    return Error { ErrorKind::Cancelled, u"stopped before the video was complete"_s };
 }
 
 } // namespace
@@ -56,6 +61,8 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     if (!job.replaceExisting && QFileInfo::exists(job.outputPath))
         return Error { ErrorKind::AccessDenied,
                        u"\"%1\" exists already and is kept"_s.arg(job.outputPath) };
+    if (Result<void> replaceable = checkOutputReplaceable(job.outputPath); !replaceable)
+        return replaceable.error();
     const Result<FrameSeries> series = listFrameSeries(job.folder, job.pattern);
     if (!series)
         return series.error();
@@ -76,7 +83,7 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     QByteArray chunk;
     for (const QString &name : series->names) {
         if (job.stopRequested())
-            return Error { ErrorKind::Cancelled, u"stopped before the video was complete"_s };
+            return stopped();
         const QString path = series->folder + name;
         const auto skip = [&](const QString &reason) {
             ++summary.skipped;
@@ -92,7 +99,10 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
             // the others are held to that size, which a look at their headers tells.
             const Result<void> decodes = checkJpegDecodes(
                 reinterpret_cast<const uchar *>(chunk.constData()) + MjpegAviFile::CHUNK_HEADER,
-                frame->length);
+                frame->length,
+                job.stopRequested);
+            if (!decodes && decodes.error().kind == ErrorKind::Cancelled)
+                return stopped();
             if (!decodes) {
                 skip(decodes.error().message);
                 continue;
@@ -119,7 +129,8 @@ Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice)
     if (const Result<void> finished = avi.finish(summary.width, summary.height, job.frameRate);
         !finished)
         return writeFailed(job.outputPath, finished.error());
-    if (const Result<void> published = video.publish(job.outputPath, job.replaceExisting);
+    if (const Result<void> published
+        = video.publish(job.outputPath, job.replaceExisting, job.stopRequested);
         !published)
         return published.error();
     return summary;

@@ -17,7 +17,8 @@ struct AviJob
     QString outputPath;
     bool replaceExisting = true; // false: a file already at outputPath is kept and the job fails
     qint64 riffBytes = MjpegAviFile::DEFAULT_RIFF_BYTES;
-    // Asked before every frame; true ends the job without a video.
+    // Asked before every frame, while the first picture is decoded and before the video takes
+    // its name; true ends the job without a video.
     std::function<bool()> stopRequested = [] { return false; };
 };
 
@@ -32,12 +33,14 @@ struct AviSummary
 // Receives one line for every file that is left out of the video, saying which and why.
 using AviNotice = std::function<void(const QString &)>;
 
-// Writes the job's series as a Motion-JPEG AVI: the first listed JPEG picture that decodes sets
-// the video's size, and every listed JPEG picture of that size becomes one frame, its bytes
-// copied unchanged; any other file is left out with a notice. The frames are streamed from disk.
-// The video is written under a hidden temporary name beside outputPath and takes that name only
-// once it is complete, so a failure (nothing that can be a frame, a missing folder, a full disk, a
-// stop) leaves nothing there.
+// Writes the job's series as a Motion-JPEG AVI: the first listed JPEG picture that decodes
+// (checkJpegDecodes) sets the video's size, and every listed JPEG picture of that size whose
+// markers are whole (inspectJpeg) becomes one frame, its bytes copied unchanged; any other file
+// is left out with a notice. The frames are streamed from disk, each opened only when it is a
+// regular file. The video is written under a hidden temporary name beside outputPath and takes
+// that name only once it is complete, so a failure (nothing that can be a frame, a missing
+// folder, a full disk, a stop) leaves nothing there. A device, FIFO or socket at outputPath is
+// refused before anything is read.
 Result<AviSummary> writeSeriesAvi(const AviJob &job, const AviNotice &notice);
 
 // The AVI-writer component.
@@ -56,7 +59,7 @@ public:
                      const QString &outputPath,
                      bool replaceExisting);
 
-    // Asked before every frame; true ends WriteAvi without a video.
+    // Asked as AviJob::stopRequested is; true ends WriteAvi without a video.
     void setStopRequested(std::function<bool()> stopRequested);
 
 private:

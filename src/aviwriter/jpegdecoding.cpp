@@ -11,19 +11,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The decoder's error handling: every failure jumps back to checkJpegDecodes with its text.
-struct Failure
+enum class Outcome { Decoded, Failed, TooManyScans, TooLarge, Stopped };
+
+// The decoder's error handling and progress hook: every failure jumps back to checkJpegDecodes
+// with what ended the decoding.
+struct Decoding
 {
     jpeg_error_mgr manager; // first, so that the decoder's pointer to it leads here
+    jpeg_progress_mgr progress;
+    const std::function<bool()> *stopRequested = nullptr;
     std::jmp_buf back;
+    Outcome outcome = Outcome::Decoded;
     char message[JMSG_LENGTH_MAX];
 };
 
+Decoding &decodingOf(j_common_ptr info)
+{
+    return *reinterpret_cast<Decoding *>(info->err);
+}
+
+[[noreturn]] void end(j_common_ptr info, Outcome outcome)
+{
+    Decoding &decoding = decodingOf(info);
+    decoding.outcome = outcome;
+    std::longjmp(decoding.back, 1);
+}
+
 [[noreturn]] void fail(j_common_ptr info)
 {
-    auto *failure = reinterpret_cast<Failure *>(info->err);
-    info->err->format_message(info, failure->message);
-    std::longjmp(failure->back, 1);
+    info->err->format_message(info, decodingOf(info).message);
+    // The decoder has no backing store: what passes the memory bound would need one.
+    end(info, info->err->msg_code == JERR_NO_BACKING_STORE ? Outcome::TooLarge : Outcome::Failed);
 }
 
 // Warnings that mean image data is missing or damaged. The others (stray bytes between
@@ -40,10 +58,21 @@ void onMessage(j_common_ptr info, int level)
         fail(info);
 }
 
+// Called for every row of blocks of every scan while the scans are read in.
+void onProgress(j_common_ptr info)
+{
+    if ((*decodingOf(info).stopRequested)())
+        end(info, Outcome::Stopped);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MAX_JPEG_SCANS)
+        end(info, Outcome::TooManyScans);
+}
+
 // Runs between the jump target and the jumps: holds nothing that needs a destructor.
 void decode(jpeg_decompress_struct &info, const uchar *data, qsizetype size)
 {
     jpeg_create_decompress(&info);
+    info.progress = &decodingOf(reinterpret_cast<j_common_ptr>(&info)).progress;
+    info.mem->max_memory_to_use = MAX_JPEG_DECODING_BYTES;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     (void)jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
@@ -63,22 +92,36 @@ void decode(jpeg_decompress_struct &info, const uchar *data, qsizetype size)
 
 } // namespace
 
-Result<void> checkJpegDecodes(const uchar *data, qsizetype size)
+Result<void>
+checkJpegDecodes(const uchar *data, qsizetype size, const std::function<bool()> &stopRequested)
 {
     jpeg_decompress_struct info {};
-    Failure failure {};
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = fail;
-    failure.manager.emit_message = onMessage;
-    volatile bool decoded = false;
-    if (setjmp(failure.back) == 0) {
+    Decoding decoding {};
+    info.err = jpeg_std_error(&decoding.manager);
+    decoding.manager.error_exit = fail;
+    decoding.manager.emit_message = onMessage;
+    decoding.progress.progress_monitor = onProgress;
+    decoding.stopRequested = &stopRequested;
+    if (setjmp(decoding.back) == 0)
         decode(info, data, size);
-        decoded = true;
-    }
     jpeg_destroy_decompress(&info);
-    if (decoded)
+    switch (decoding.outcome) {
+    case Outcome::Decoded:
         return {};
+    case Outcome::Stopped:
+        return Error { ErrorKind::Cancelled, u"stopped while the JPEG picture was decoded"_s };
+    case Outcome::TooManyScans:
+        return Error { ErrorKind::InvalidInput,
+                       u"the JPEG picture has more than %1 scans, more than encoders write"_s.arg(
+                           MAX_JPEG_SCANS) };
+    case Outcome::TooLarge:
+        return Error { ErrorKind::InvalidInput,
+                       u"decoding the JPEG picture takes more than %1 MB"_s.arg(
+                           MAX_JPEG_DECODING_BYTES >> 20) };
+    case Outcome::Failed:
+        break;
+    }
     return Error { ErrorKind::InvalidInput,
                    u"the JPEG picture does not decode (%1)"_s.arg(
-                       QString::fromLocal8Bit(failure.message)) };
+                       QString::fromLocal8Bit(decoding.message)) };
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -18,7 +19,34 @@ namespace {
 // How much written data is handed to the disk at a time.
 constexpr qint64 WRITEBACK_STEP = 32 * 1024 * 1024;
 
+QString kindOfSpecialFile(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return u"a character device"_s;
+    if (S_ISBLK(mode))
+        return u"a block device"_s;
+    if (S_ISFIFO(mode))
+        return u"a FIFO"_s;
+    if (S_ISSOCK(mode))
+        return u"a socket"_s;
+    return {};
+}
+
 } // namespace
+
+Result<void> checkOutputReplaceable(const QString &outputPath)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(outputPath).constData(), &info) != 0)
+        return {};
+    const QString kind = kindOfSpecialFile(info.st_mode);
+    if (kind.isEmpty())
+        return {};
+    return Error { ErrorKind::InvalidInput,
+                   u"\"%1\" is %2, not a file, and is left as it is"_s.arg(outputPath, kind) };
+}
 
 TemporaryVideo::~TemporaryVideo()
 {
@@ -58,7 +86,9 @@ void TemporaryVideo::writeBack()
     m_writtenBack = end;
 }
 
-Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExisting)
+Result<void> TemporaryVideo::publish(const QString &outputPath,
+                                     bool replaceExisting,
+                                     const std::function<bool()> &stopRequested)
 {
     // On disk before it has the name, so that a power cut cannot leave a name without its
     // video; this also reports a disk that filled while the data was written back.
@@ -66,21 +96,27 @@ Result<void> TemporaryVideo::publish(const QString &outputPath, bool replaceExis
         return Error { ErrorKind::IoFailed,
                        u"cannot write \"%1\": %2"_s.arg(outputPath, systemError().message) };
     m_file.close();
+    if (stopRequested())
+        return Error { ErrorKind::Cancelled, u"stopped before the video was named"_s };
     const QString source = m_file.fileName();
-    if (replaceExisting) {
+    // Where nothing has the name, the video takes it without replacing anything, so that nothing
+    // put there meanwhile can be replaced.
+    const PlaceResult placed = placeWithoutReplacing(source, outputPath);
+    if (placed == PlaceResult::Taken && !replaceExisting)
+        return Error { ErrorKind::AccessDenied,
+                       u"\"%1\" exists already and is kept"_s.arg(outputPath) };
+    if (placed != PlaceResult::Placed && !replaceExisting)
+        return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
+    if (placed != PlaceResult::Placed) {
+        // What the path names may have changed since it was looked at before the frames.
+        if (Result<void> replaceable = checkOutputReplaceable(outputPath); !replaceable)
+            return replaceable;
         if (std::rename(QFile::encodeName(source).constData(),
                         QFile::encodeName(outputPath).constData())
             != 0)
             return Error { ErrorKind::IoFailed,
                            u"cannot name the video \"%1\": %2"_s.arg(outputPath,
                                                                      systemError().message) };
-    } else {
-        const PlaceResult placed = placeWithoutReplacing(source, outputPath);
-        if (placed == PlaceResult::Taken)
-            return Error { ErrorKind::AccessDenied,
-                           u"\"%1\" exists already and is kept"_s.arg(outputPath) };
-        if (placed != PlaceResult::Placed)
-            return Error { ErrorKind::IoFailed, u"cannot name the video \"%1\""_s.arg(outputPath) };
     }
     m_published = true;
     return {};

@@ -34,13 +34,14 @@ void report(const QString &text)
 // The whole job; the tool's window stays hidden, so none is made.
 int Form_Load(const AviCommandLine &line)
 {
-    // The path names one file, taken literally; a folder there is left alone. A failed deletion
-    // is not fatal, but then a file at the path afterwards need not be a new video.
+    // The path names one file, taken literally; a folder, device, FIFO or socket there is left
+    // alone, and the writer names no video over it. A failed deletion is not fatal, but then a
+    // file at the path afterwards need not be a new video.
     const QFileInfo old(line.outputPath);
     if (!line.outputPath.isEmpty() && (old.isFile() || old.isSymLink()))
         QFile::remove(line.outputPath);
-    const bool cleared
-        = !QFileInfo(line.outputPath).isSymLink() && !QFileInfo::exists(line.outputPath);
+    const QFileInfo left(line.outputPath);
+    const bool cleared = !left.isSymLink() && !left.isFile();
 
     const std::unique_ptr<AviWriter> writer = createInstance<AviWriter>(AviWriter::CLASS_ID);
     if (!writer) {

@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "aviwriter/aviwriter.h"
+#include "support/hostilefiles.h"
+#include "support/qtprinters.h"
 #include "support/testmedia.h"
 #include "avistructure.h"
 #include "jpegseries.h"
@@ -181,6 +186,16 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
     AviJob stoppedJob { frames, u"*.jpg"_s, 25, outFolder + u"/a.avi"_s, true };
     int asked = 0;
     stoppedJob.stopRequested = [&asked] { return ++asked > 2; };
+    // A stop that comes once the video is complete, just before it would take its name.
+    const Result<AviSummary> whole = write({ frames, u"*.jpg"_s, 25, path(u"whole.avi"_s), true });
+    ASSERT_TRUE(whole) << whole.error().message.toStdString();
+    const qint64 completeBytes = QFileInfo(path(u"whole.avi"_s)).size();
+    AviJob stoppedWhenComplete = stoppedJob;
+    stoppedWhenComplete.stopRequested = [&] {
+        const QFileInfoList parts
+            = QDir(outFolder).entryInfoList({ u".a.avi.*.part"_s }, QDir::Files | QDir::Hidden);
+        return !parts.isEmpty() && parts.first().size() == completeBytes;
+    };
 
     struct Case
     {
@@ -196,7 +211,8 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
         { "no output named", { frames, u"*.jpg"_s, 25, QString(), true } },
         { "frame rate 0", { frames, u"*.jpg"_s, 0, outFolder + u"/a.avi"_s, true } },
         { "existing output kept", { frames, u"*.jpg"_s, 25, kept, false } },
-        { "stopped after two frames", stoppedJob },
+        { "stopped early", stoppedJob },
+        { "stopped once complete", stoppedWhenComplete },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +222,35 @@ TEST_F(AviWriterTest, AFailedWriteLeavesTheOutputFolderAsItWas)
         EXPECT_EQ(entries(outFolder), QStringList { u"kept.avi"_s });
         EXPECT_EQ(jpegseries::read(kept), QByteArray("mine"));
     }
+}
+
+// A FIFO that takes the output's name once the frames are under way, after the path was looked
+// at, is still never replaced: the video is not named, and nothing of it stays.
+TEST_F(AviWriterTest, AFifoPutAtTheOutputPathMeanwhileIsKept)
+{
+    const QString frames = path(u"frames"_s);
+    ASSERT_TRUE(jpegseries::make(frames, 3, 64, 36));
+    const QString out = path(u"视频.avi"_s);
+    AviJob job { frames, u"*.jpg"_s, 25, out, true };
+    job.stopRequested = [&] {
+        if (!QFileInfo::exists(out)) {
+            EXPECT_TRUE(hostilefiles::makeFifo(out));
+        }
+        return false;
+    };
+
+    const Result<AviSummary> written = write(job);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message,
+              u"\"%1\" is a FIFO, not a file, and is left as it is"_s.arg(out));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList { u"frames"_s, u"视频.avi"_s }));
 }
 
 TEST(ComponentRegistry, CreatesTheWriterByItsClassIdentifier)

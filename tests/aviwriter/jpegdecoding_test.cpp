@@ -41,7 +41,7 @@ TEST(JpegDecoding, TellsWholePicturesFromOnesWhoseDataIsMissing)
         const auto *data = reinterpret_cast<const uchar *>(c.bytes.constData());
         const Result<JpegFrame> frame = inspectJpeg(data, c.bytes.size());
         ASSERT_TRUE(frame) << frame.error().message.toStdString();
-        const Result<void> decodes = checkJpegDecodes(data, frame->length);
+        const Result<void> decodes = checkJpegDecodes(data, frame->length, [] { return false; });
         if (!c.reason) {
             EXPECT_TRUE(decodes) << decodes.error().message.toStdString();
             continue;
@@ -51,5 +51,57 @@ TEST(JpegDecoding, TellsWholePicturesFromOnesWhoseDataIsMissing)
             << decodes.error().message.toStdString();
         EXPECT_TRUE(decodes.error().message.contains(QLatin1String(c.reason)))
             << decodes.error().message.toStdString();
+    }
+}
+
+// Pictures made to cost their decoder much for few bytes are refused at the bounds, and a stop
+// ends any decoding at once.
+TEST(JpegDecoding, BoundsTheWorkAndHonoursAStop)
+{
+    const QByteArray baseline = jpegseries::encoded(QImage::Format_RGB32, false);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int stopAtAsk; // 0: never
+        const char *reason; // nullptr: decodes
+    };
+    const Case cases[] = {
+        { "as many scans as allowed", jpegseries::emptyProgressive(640, 480, 3, 100), 0, nullptr },
+        { "one scan more",
+          jpegseries::emptyProgressive(640, 480, 3, 101),
+          0,
+          "more than 100 scans" },
+        { "more coefficients than memory allowed",
+          jpegseries::emptyProgressive(16000, 16000, 3, 3),
+          0,
+          "takes more than 1024 MB" },
+        { "stop asked in a baseline picture", baseline, 1, "stopped" },
+        { "stop asked between scans",
+          jpegseries::emptyProgressive(640, 480, 1, 50),
+          400,
+          "stopped" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto *data = reinterpret_cast<const uchar *>(c.bytes.constData());
+        const Result<JpegFrame> frame = inspectJpeg(data, c.bytes.size());
+        ASSERT_TRUE(frame) << frame.error().message.toStdString();
+        int asked = 0;
+        const Result<void> decodes
+            = checkJpegDecodes(data, frame->length, [&] { return ++asked == c.stopAtAsk; });
+        if (!c.reason) {
+            EXPECT_TRUE(decodes) << decodes.error().message.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(decodes);
+        if (decodes)
+            continue;
+        EXPECT_TRUE(decodes.error().message.contains(QLatin1String(c.reason)))
+            << decodes.error().message.toStdString();
+        EXPECT_EQ(decodes.error().kind == ErrorKind::Cancelled, c.stopAtAsk != 0);
+        if (c.stopAtAsk != 0) {
+            EXPECT_EQ(asked, c.stopAtAsk);
+        }
     }
 }

@@ -69,6 +69,62 @@ inline QByteArray withStatedSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+// A progressive picture of width x height with components (1 or 3) colour components, none of
+// its blocks holding anything: scans of spectral bands, each of nothing but runs of empty blocks
+// (15 bits for 32767 blocks: 231 bytes at 16000x16000), so that a small file costs its decoder a
+// pass over every block of a component per scan and, at its stated size, 128 bytes per block.
+inline QByteArray emptyProgressive(int width, int height, int components, int scans)
+{
+    const auto u16
+        = [](QByteArray &bytes, int value) { bytes.append(char(value >> 8)).append(char(value)); };
+    QByteArray jpeg("\xFF\xD8\xFF\xDB", 4);
+    u16(jpeg, 67);
+    jpeg.append('\0').append(QByteArray(64, 1));
+    jpeg.append("\xFF\xC2", 2);
+    u16(jpeg, 8 + 3 * components);
+    jpeg.append(char(8));
+    u16(jpeg, height);
+    u16(jpeg, width);
+    jpeg.append(char(components));
+    for (int c = 1; c <= components; ++c)
+        jpeg.append(char(c)).append(char(0x11)).append('\0');
+    // One AC code, the single bit 0, for "a run of 2^14 + 14 more bits of empty blocks".
+    jpeg.append("\xFF\xC4", 2);
+    u16(jpeg, 20);
+    jpeg.append(char(0x10)).append(char(1)).append(QByteArray(15, 0)).append(char(0xE0));
+
+    // Each code with its bits all ones is a run of 32767 blocks: 0 then 14 ones.
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    QByteArray data;
+    quint32 bits = 0;
+    int pending = 0;
+    const auto put = [&](quint32 value, int count) {
+        bits = (bits << count) | value;
+        pending += count;
+        while (pending >= 8) {
+            pending -= 8;
+            const char byte = char(bits >> pending);
+            data.append(byte);
+            if (uchar(byte) == 0xFF)
+                data.append('\0');
+        }
+    };
+    for (qint64 covered = 0; covered < blocks; covered += 32767)
+        put(0x3FFF, 15);
+    if (pending > 0)
+        put((1u << (8 - pending)) - 1, 8 - pending);
+
+    for (int scan = 0; scan < scans; ++scan) {
+        const int band = 1 + scan / components % 63;
+        jpeg.append("\xFF\xDA", 2);
+        u16(jpeg, 8);
+        jpeg.append(char(1)).append(char(1 + scan % components)).append('\0');
+        jpeg.append(char(band)).append(char(band)).append('\0');
+        jpeg.append(data);
+    }
+    return jpeg.append("\xFF\xD9", 2);
+}
+
 // What ffmpeg reports while it decodes every frame of video ("-v error"), with its exit code
 // when that is not 0; empty when the whole video decodes cleanly.
 inline QString decodeErrors(const QString &video)

@@ -26,20 +26,30 @@ struct KestrumTest : testing::Test
         QDir().mkpath(work);
     }
 
-    Outcome run(const QString &line)
+    void start(QProcess &tool, const QString &line)
     {
-        QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MOVARIN_CMDLINE"), line);
         tool.setProcessEnvironment(env);
         tool.setWorkingDirectory(work);
         tool.start(testmedia::distDir() + QStringLiteral("Kestrum.exe"), QStringList());
+    }
+
+    static Outcome finish(QProcess &tool)
+    {
         EXPECT_TRUE(tool.waitForFinished(60000));
         Outcome outcome;
         if (tool.exitStatus() == QProcess::NormalExit)
             outcome.exitCode = tool.exitCode();
         outcome.errors = tool.readAllStandardError();
         return outcome;
+    }
+
+    Outcome run(const QString &line)
+    {
+        QProcess tool;
+        start(tool, line);
+        return finish(tool);
     }
 
     QString line(const QString &rate, const QString &out) const
