@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-// Each worker notes in DataDir the temporary file its encoder writes into, from its creation
-// until the video is published or removed, and the temporary outputs that its output folder
-// would not let it remove. When the window closes during a worker run, the workers are ended at
-// once; when a worker run ends, every worker has ended by itself: either way the notes then name
+// Each worker notes in the data folder the temporary file its encoder writes into, from its
+// creation until the video is published or removed, and the temporary outputs that its output
+// folder would not let it remove. When the window closes during a worker run, the workers are ended
+// at once; when a worker run ends, every worker has ended by itself: either way the notes then name
 // the files that nobody writes any more.
 
 // Notes outputPaths, one a line, as worker k's temporary outputs ("Sevrant<k>.txt" in
