@@ -76,7 +76,7 @@ Result<QString> createTemporaryOutput(const QString &outputDir, const QString &o
             return path;
         }
         if (errno != EEXIST)
-            return systemError();
+            return Error { ErrorKind::IoFailed, systemError().message };
     }
     return Error { ErrorKind::IoFailed, u"输出目录中没有可用的临时文件名"_s };
 }
