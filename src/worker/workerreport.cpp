@@ -1,32 +1,24 @@
 #include "workerreport.h"
 
 #include <cstdio>
+#include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QRandomGenerator>
-
-#include "platform/directoryhandle.h"
-#include "platform/systemerror.h"
+#include "pipeline/workers/datafolderfile.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// How many names of its own the file tries before the folder counts as unable to take one.
-constexpr int MAX_NAME_ATTEMPTS = 16;
 const QByteArray CUT_SHORT = QByteArrayLiteral("……其余原因已略去\n");
 
-// The reasons file of this run: its handle and what has gone into it.
+// The reasons file of this run and what has gone into it.
 struct ReasonsFile
 {
-    int fd = -1;
+    std::optional<DataFolderFile> file;
     qint64 written = 0;
     bool cutShort = false;
 };
-ReasonsFile reasonsFile;
+ReasonsFile reasons;
 
 void printProblem(const QString &text)
 {
@@ -34,59 +26,19 @@ void printProblem(const QString &text)
     std::fflush(stderr);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 void keepReason(const QString &text)
 {
-    ReasonsFile &file = reasonsFile;
-    if (file.fd < 0 || file.cutShort)
+    if (!reasons.file || reasons.cutShort)
         return;
     const QByteArray line = text.toUtf8() + '\n';
-    if (file.written + line.size() + CUT_SHORT.size() > MAX_REASON_BYTES) {
-        file.cutShort = true;
-        (void)writeAll(file.fd, CUT_SHORT);
+    if (reasons.written + line.size() + CUT_SHORT.size() > MAX_REASON_BYTES) {
+        reasons.cutShort = true;
+        // What the disk does not take is lost; standard error has it all the same.
+        (void)reasons.file->write(CUT_SHORT);
         return;
     }
-    if (writeAll(file.fd, line))
-        file.written += line.size();
-}
-
-// A new file in folder, made under a hidden name of its own and renamed to name.
-Result<int> replaceWithNewFile(const DirectoryHandle &folder, const QString &name)
-{
-    const QByteArray target = QFile::encodeName(folder.path() + name);
-    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
-        const QByteArray made
-            = QFile::encodeName(folder.path() + u'.' + name + u'.'
-                                + QString::number(QRandomGenerator::global()->generate(), 36));
-        // Only a file made just now: never a link, a FIFO or a file somebody put there.
-        const int fd
-            = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return systemError();
-        if (::rename(made.constData(), target.constData()) != 0) {
-            const Error error = systemError();
-            ::unlink(made.constData());
-            ::close(fd);
-            return error;
-        }
-        return fd;
-    }
-    return systemError(EEXIST);
+    if (reasons.file->write(line))
+        reasons.written += line.size();
 }
 
 } // namespace
@@ -99,15 +51,16 @@ QString workerReasonsFileName(int worker)
 void keepWorkerReasons(const QString &dataDir, int worker)
 {
     const QString name = workerReasonsFileName(worker);
-    const Result<DirectoryHandle> folder = DirectoryHandle::open(dataDir);
-    const Result<int> fd = folder ? replaceWithNewFile(*folder, name) : folder.error();
-    if (!fd) {
-        printProblem(u"原因无法保存到%1%2（%3）"_s.arg(dataDir, name, fd.error().message));
+    // Put in place at once: what the worker says before it is ended is kept.
+    Result<DataFolderFile> file = DataFolderFile::make(dataDir, name);
+    const Result<void> placed = file ? file.value().putInPlace() : file.error();
+    if (!placed) {
+        printProblem(u"原因无法保存到%1%2（%3）"_s.arg(dataDir, name, placed.error().message));
         return;
     }
-    if (reasonsFile.fd >= 0)
-        ::close(reasonsFile.fd);
-    reasonsFile = ReasonsFile { .fd = *fd };
+    reasons.file.emplace(std::move(file.value()));
+    reasons.written = 0;
+    reasons.cutShort = false;
 }
 
 void reportWorkerProblem(const QString &text)

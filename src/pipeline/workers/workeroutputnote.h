@@ -9,9 +9,10 @@
 // the files that nobody writes any more.
 
 // Notes outputPaths, one a line, as worker k's temporary outputs ("Sevrant<k>.txt" in
-// dataDir); with none the note goes.
+// dataDir, replaced whole as a DataFolderFile); with none the note goes.
 void noteWorkerOutputs(const QString &dataDir, int worker, const QStringList &outputPaths);
 // Removes the outputs that workers 1 to 10 left behind, when they lie directly in outputDir (a
-// note cannot lead anywhere else), and the notes themselves. Outputs that the folder does not
-// let go now are removed later by this process (strandedoutputs.h).
+// note cannot lead anywhere else), and the notes themselves. A note is a regular file of this
+// user; anything else under its name is left alone, and never waited on. Outputs that the folder
+// does not let go now are removed later by this process (strandedoutputs.h).
 void removeUnfinishedWorkerOutputs(const QString &dataDir, const QString &outputDir);
