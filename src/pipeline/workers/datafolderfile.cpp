@@ -25,8 +25,8 @@ Result<DataFolderFile> DataFolderFile::make(const QString &folder, const QString
     if (!held)
         return held.error();
     for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
-        const QString hidden = u'.' + name + u'.'
-            + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString hidden
+            = u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
         // Only a file made just now: never a link, a FIFO or a file somebody put there.
         const int fd = ::open(QFile::encodeName(held->path() + hidden).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
