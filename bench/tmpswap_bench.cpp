@@ -139,7 +139,7 @@ void mainProgramRound(Setup &s, Tally &tally)
             const RunOptions &o = s.host.options;
             for (int pass = 1; swapper.swaps() < SWAPS_PER_ROUND; ++pass) {
                 const VideoRequest request { o.outputDir,
-                                             &tmpFolder,
+                                             tmpFolder,
                                              o.requiredPosition,
                                              o.frameSize().value_or(QSize()),
                                              o.picturesPerVideo,

@@ -153,7 +153,7 @@ void makeOneVideo(benchmark::State &state)
         = openTmpFolder(s.host.environment.tmpRoot, TMP_FOLDER_NAME);
     for (auto _ : state) {
         s.host.clock.start();
-        const VideoRequest request { o.outputDir, &tmpFolder,   0, o.frameSize().value_or(QSize()),
+        const VideoRequest request { o.outputDir, tmpFolder,    0, o.frameSize().value_or(QSize()),
                                      3,           o.outputType, 1 };
         if (MakeOneVideo(s.host, request, [] { return false; }) != VideoOutcome::Made)
             state.SkipWithError("no video was made");

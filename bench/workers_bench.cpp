@@ -115,7 +115,7 @@ void mainProgramAlone(benchmark::State &state)
             = openTmpFolder(s.environment.tmpRoot, TMP_FOLDER_NAME);
         for (int pass = 1; pass <= VIDEOS; ++pass) {
             const VideoRequest request { s.options.outputDir,
-                                         &tmpFolder,
+                                         tmpFolder,
                                          s.options.requiredPosition,
                                          s.options.frameSize().value_or(QSize()),
                                          s.options.picturesPerVideo,

@@ -9,14 +9,19 @@ PACKAGES=(
     ffmpeg libmediainfo-dev libcurl4-gnutls-dev libssl-dev libarchive-dev libarchive-tools libjpeg-dev
     libx11-dev libxtst-dev libxres-dev openbox
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-wqy-microhei python3 openssl mount
+    xvfb xauth fonts-wqy-microhei python3 openssl mount locales libc-l10n
 )
+# The C library's texts in Chinese, for the tests of reasons in the user's language.
+CHINESE_LOCALE=zh_CN.UTF-8
 
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
+has_chinese_locale() {
+    locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'
+}
+if [ ${#missing[@]} -eq 0 ] && has_chinese_locale; then
     exit 0
 fi
 
@@ -25,5 +30,12 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if ! has_chinese_locale; then
+    # Listed in locale.gen too, so that a later locale-gen keeps it.
+    $SUDO sed -i "s/^# *\($CHINESE_LOCALE UTF-8\)$/\1/" /etc/locale.gen
+    $SUDO localedef -i zh_CN -c -f UTF-8 -A /usr/share/locale/locale.alias "$CHINESE_LOCALE"
+fi

@@ -22,8 +22,8 @@ QString chooseDataDir(const DataDirInputs &in);
 struct EncoderCandidate
 {
     QString file; // the path tested
-    QString exe; // EncoderExe
-    QString dir; // EncoderDir, ends with "/"
+    QString exe; // the file name, which becomes RunEnvironment::encoderExe
+    QString dir; // its folder, ends with "/"; becomes RunEnvironment::encoderDir
 };
 
 // The places where start-up looks for the encoder, in order: the install folder (plain, 32, 64),

@@ -32,9 +32,9 @@ Result<void> ownAndClosed(const struct stat &info)
     if (!S_ISDIR(info.st_mode))
         return systemError(ENOTDIR);
     if (info.st_uid != ::geteuid())
-        return Error { ErrorKind::AccessDenied, u"it belongs to another user"_s };
+        return Error { ErrorKind::AccessDenied, u"它属于其他用户"_s };
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return Error { ErrorKind::AccessDenied, u"others may write to it"_s };
+        return Error { ErrorKind::AccessDenied, u"其他用户可以写入"_s };
     return {};
 }
 
@@ -186,7 +186,7 @@ Result<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name, Made 
         };
         if (::fstatat(m_fd, encoded.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISLNK(entry.st_mode))
-            return Error { ErrorKind::AccessDenied, u"it is a link"_s };
+            return Error { ErrorKind::AccessDenied, u"它是一个链接"_s };
         return systemError(openError);
     }
     struct stat info

@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
         reportWorkerProblem(line.error().message);
         return EXIT_BAD_LINE;
     }
+    keepWorkerReasons(line->dataDir, line->workerNo);
     const Result<WorkerSources> sources = listWorkerSources(*line);
     if (!sources) {
         reportWorkerProblem(sources.error().message);

@@ -4,6 +4,7 @@
 
 #include "platform/pump.h"
 #include "pipeline/run/runoptions.h"
+#include "pipeline/run/runtexts.h"
 #include "pipeline/run/tmpfolder.h"
 #include "pipeline/sharednames.h"
 #include "pipeline/workers/workercommandline.h"
@@ -20,16 +21,15 @@ Result<WorkerLoopOutcome> RunWorkerLoop(const WorkerCommandLine &line,
     const QString stopFile = line.dataDir + STOP_FILE_NAME;
     const std::optional<QSize> frameSize = frameSizeOf(line.outputSize);
     if (!frameSize)
-        return Error { ErrorKind::InvalidInput,
-                       u"size is not width x height: %1"_s.arg(line.outputSize) };
+        return Error { ErrorKind::InvalidInput, u"视频尺寸不是“宽x高”：%1"_s.arg(line.outputSize) };
     // Opened once for the whole run, and removed when the run ends.
     const QString worker = QString::number(line.workerNo);
     const Result<WorkerTmpFolder> tmpFolder
         = WorkerTmpFolder::open(line.tmpRoot, TMP_FOLDER_NAME, worker);
     // Every video then passes its frames over; the reason is told once.
     if (!tmpFolder)
-        reportWorkerProblem(u"the temporary folder %1%2/%3 cannot be used: %4"_s.arg(
-            line.tmpRoot, TMP_FOLDER_NAME, worker, tmpFolder.error().message));
+        reportWorkerProblem(withCause(TMP_FOLDER_REASON, tmpFolder.error()) + u"："_s + line.tmpRoot
+                            + TMP_FOLDER_NAME + u'/' + worker);
     for (;;) {
         const WorkerVideoRequest request { .outputDir = line.outputDir,
                                            .frameFolder

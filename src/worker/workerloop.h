@@ -15,8 +15,8 @@ struct WorkerLoopOutcome
 };
 
 // Makes the share one video after another: always one, then more while the share is not made,
-// LimitRun is exactly 1, no "Abrt.txt" lies in DataDir and interrupted() is false. Both stops are
-// looked at only between videos. Fails when a video cannot be planned.
+// line.limitRun is exactly 1, no "Abrt.txt" lies in line.dataDir and interrupted() is false. Both
+// stops are looked at only between videos. Fails when a video cannot be planned.
 Result<WorkerLoopOutcome> RunWorkerLoop(const WorkerCommandLine &line,
                                         const WorkerSources &sources,
                                         const std::function<bool()> &interrupted);

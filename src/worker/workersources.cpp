@@ -15,7 +15,7 @@ Result<QStringList> listFolder(const QString &folder, const QString &patterns)
 {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable() || !info.isExecutable())
-        return Error { ErrorKind::NotFound, u"folder cannot be listed: %1"_s.arg(folder) };
+        return Error { ErrorKind::NotFound, u"文件夹无法读取：%1"_s.arg(folder) };
     return listMatchingFiles(folder, patterns);
 }
 

@@ -19,6 +19,7 @@
 #include "pipeline/encoder/outputnames.h"
 #include "pipeline/encoder/strandedoutputs.h"
 #include "pipeline/run/framebudget.h"
+#include "pipeline/run/runtexts.h"
 #include "pipeline/sharednames.h"
 #include "pipeline/workers/workercommandline.h"
 #include "pipeline/workers/workeroutputnote.h"
@@ -169,7 +170,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const int height = request.frameSize.height();
     if (sources.pictureFiles.isEmpty() || sources.audioFiles.isEmpty()
         || (sources.requiredFiles.isEmpty() && request.requiredPosition >= 0))
-        return Error { ErrorKind::NotFound, u"a source folder holds no file to draw"_s };
+        return Error { ErrorKind::NotFound, u"源文件夹中没有可选的文件"_s };
 
     const RandomValues random = timeOfDayRandom();
     const QStringList row
@@ -184,7 +185,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     const QString audioBaseName
         = line.nameAfterAudio ? audioName.left(audioName.lastIndexOf(u'.')) : QString();
     if (!(duration >= 0 && duration * FRAMES_PER_SECOND < std::numeric_limits<qint32>::max()))
-        return Error { ErrorKind::InvalidInput, u"frame count out of range: %1 s"_s.arg(duration) };
+        return Error { ErrorKind::InvalidInput, u"帧数超出范围（%1秒）"_s.arg(duration) };
     // A dubbing whose length cannot be read would give a video of a few frames under the whole
     // sound: this attempt makes no video, as in the main program, and the worker goes on.
     if (duration == 0)
@@ -199,8 +200,7 @@ Result<void> MakeWorkerVideo(const WorkerVideoRequest &request,
     if (request.frameFolder) {
         const Result<void> emptied = request.frameFolder->removeContents();
         if (!emptied)
-            reportWorkerProblem(u"the worker's temporary folder cannot be emptied: "_s
-                                + emptied.error().message);
+            reportWorkerProblem(withCause(TMP_FOLDER_REASON, emptied.error()));
         ownFolder = emptied.ok();
     }
     const int requiredIndex

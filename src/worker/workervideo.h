@@ -33,7 +33,7 @@ struct WorkerFiles
     QString frameFolder; // the held subfolder's path, ending with "/"; empty without one
     QString dataDir; // holds "BlackCanvas.jpg", the scratch picture and the encoder copy
     QString scratchName; // "Tmp" k ".jpg"
-    QString encoder; // DataDir "Quorvel" k ".exe"
+    QString encoder; // dataDir "Quorvel" k ".exe"
 };
 WorkerFiles workerFiles(const WorkerCommandLine &line, const WorkerVideoRequest &request);
 

@@ -59,7 +59,7 @@ struct DubbingIntoEveryType
         const Result<DirectoryHandle> tmpFolder
             = openTmpFolder(host.environment.tmpRoot, TMP_FOLDER_NAME);
         const VideoRequest request {
-            host.options.outputDir, &tmpFolder, 0, QSize(160, 90), 1, type, 1
+            host.options.outputDir, tmpFolder, 0, QSize(160, 90), 1, type, 1
         };
         return MakeOneVideo(host, request, [] { return false; });
     }

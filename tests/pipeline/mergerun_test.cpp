@@ -1,8 +1,10 @@
+#include <QtCore/qtestsupport_core.h>
+
 #include "platform/processes.h"
-#include "platform/pump.h"
 #include "pipeline/run/rundriver.h"
 #include "pipeline/run/stopandclock.h"
 #include "mergeframes.h"
+#include "processwatch.h"
 #include "runfixture.h"
 
 using namespace Qt::StringLiterals;
@@ -262,10 +264,11 @@ TEST_F(MergeRunFixture, MissingResourceRefusesTheRun)
                   QStringList { u"本机缺失资源文件，须重新下载安装包覆盖安装后方能继续使用！"_s });
         ASSERT_EQ(starter.calls().size(), started + 1);
         EXPECT_TRUE(starter.calls().last().endsWith(u"Movarin_Setup.rar"_s));
-        // An encoder started by the refused run would have cut the track by now.
-        WaitSeconds(1);
-        while (IsProcessRunning(host.environment.encoderExe))
-            WaitSeconds(0.1);
+        // A detached start has begun its program by the time it returns: an encoder that the
+        // refused run started names this test's data folder, and has cut the track once it
+        // has ended.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !anyProcessMentions(host.environment.dataDir); }, 30000));
         EXPECT_FALSE(QFile::exists(host.environment.dataDir + u"Audio.mp3"_s));
     }
 }

@@ -352,7 +352,7 @@ TEST_F(RunDriverFixture, TemporaryFolderNotTheProgramsOwnFailsEveryVideoWithItsR
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
     EXPECT_EQ(host.made, 0);
     EXPECT_EQ(host.statuses.last(),
-              u"状态：临时文件夹无法使用（it is a link），已跳过：one.mp3；已制作：0/2"_s);
+              u"状态：临时文件夹无法使用（它是一个链接），已跳过：one.mp3；已制作：0/2"_s);
     EXPECT_EQ(users.touchedFiles({}), 0);
 }
 

@@ -89,15 +89,15 @@ TEST(TmpFolder, OnlyAFolderOfThisUserAloneIsUsed)
     };
     const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const Case cases[] = {
-        { "another user's", 65534, own, u"it belongs to another user"_s },
+        { "another user's", 65534, own, u"它属于其他用户"_s },
         { "others may write",
           ::geteuid(),
           own | QFile::WriteOther | QFile::ExeOther,
-          u"others may write to it"_s },
+          u"其他用户可以写入"_s },
         { "the group may write",
           ::geteuid(),
           own | QFile::WriteGroup | QFile::ExeGroup,
-          u"others may write to it"_s },
+          u"其他用户可以写入"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pipeline/run/rundriver.h"
+#include "chineselocale.h"
 #include "runfixture.h"
 #include "support/privatemounts.h"
 
@@ -84,6 +85,44 @@ TEST_F(RunFixture, UnusableTemporaryFolderNamesItsCauseInTheStatusLine)
         EXPECT_EQ(host.statuses.last(),
                   u"状态：临时文件夹无法使用（%1），已跳过：one.mp3；已制作：0/1"_s.arg(
                       qt_error_string(c.cause)));
+    }
+}
+
+// Under a Chinese locale the system's cause is in Chinese inside the Chinese reason: a full disk
+// where the frames go, and where the video goes.
+TEST_F(RunFixture, FullDiskIsNamedInTheUsersLanguage)
+{
+    if (!NO_PRIVATE_MOUNTS.isEmpty())
+        GTEST_SKIP() << "no mounts of the test's own here: " << NO_PRIVATE_MOUNTS.toStdString();
+    if (const QString missing = ScopedChineseLocale::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    addPicture(u"a.jpg"_s, Qt::red);
+    addPicture(u"b.jpg"_s, Qt::green);
+    addRequired(u"必选.jpg"_s, Qt::white);
+    addAudio(u"one.mp3"_s, 1.0);
+    host.options.runLimitText = u"1"_s;
+    const struct
+    {
+        const char *name;
+        QString fullFolder;
+        QString status;
+    } cases[] = {
+        { "temporary folder",
+          host.environment.tmpRoot,
+          u"状态：临时文件夹无法使用（设备上没有空间），已跳过：one.mp3；已制作：0/1"_s },
+        { "output folder",
+          host.options.outputDir,
+          u"状态：输出目录无法写入（设备上没有空间），已跳过：one.mp3；已制作：0/1"_s },
+    };
+    const ScopedChineseLocale chinese;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const privatemounts::FullMount full(c.fullFolder);
+        ASSERT_TRUE(full.isMounted());
+        dialogs.clear();
+        RunDriver(host).run();
+        EXPECT_TRUE(outputs().isEmpty());
+        EXPECT_EQ(host.statuses.last(), c.status);
     }
 }
 

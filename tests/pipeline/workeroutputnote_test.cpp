@@ -1,10 +1,16 @@
 #include "pipeline/workers/workeroutputnote.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/hostilefiles.h"
+#include "support/testfiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,4 +59,41 @@ TEST(WorkerOutputNote, UnfinishedOutputsGoAndNothingElse)
     EXPECT_TRUE(QFile::exists(outputDir + u"000002.mp4"_s));
     EXPECT_TRUE(QFile::exists(elsewhere + u"mine.mp4"_s));
     EXPECT_TRUE(QDir(dataDir).entryList(QDir::Files).isEmpty());
+}
+
+// Another user who may write the data folder (it may be the install folder): a link under a
+// note's name leads nothing astray, a FIFO holds nothing up, and a note of theirs that names the
+// user's videos deletes none of them.
+TEST(WorkerOutputNote, WhatOthersPutUnderANotesNameIsNeverFollowed)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString dataDir = root.filePath(u"data"_s) + u'/';
+    const QString outputDir = root.filePath(u"out"_s) + u'/';
+    for (const QString &folder : { dataDir, outputDir })
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString userFile = root.filePath(u"user notes.txt"_s);
+    touch(userFile);
+    touch(outputDir + u"000000.mp4"_s);
+    touch(outputDir + u".movarin-aB3dE9.mp4"_s);
+    ASSERT_TRUE(QFile::link(userFile, dataDir + u"Sevrant1.txt"_s));
+    ASSERT_TRUE(hostilefiles::makeFifo(dataDir + u"Sevrant2.txt"_s));
+    const QString othersNote = dataDir + u"Sevrant3.txt"_s;
+    touch(othersNote);
+    {
+        QFile note(othersNote);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(QFile::encodeName(outputDir + u"000000.mp4"_s));
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(othersNote).constData(), 65534, 65534), 0);
+
+    noteWorkerOutputs(dataDir, 1, { outputDir + u".movarin-aB3dE9.mp4"_s });
+    EXPECT_EQ(fileBytes(userFile), QByteArray("partial"));
+    EXPECT_FALSE(QFileInfo(dataDir + u"Sevrant1.txt"_s).isSymLink());
+
+    EXPECT_TRUE(hostilefiles::returnsPromptly(
+        [&] { removeUnfinishedWorkerOutputs(dataDir, outputDir); }, dataDir + u"Sevrant2.txt"_s));
+    EXPECT_FALSE(QFile::exists(outputDir + u".movarin-aB3dE9.mp4"_s));
+    EXPECT_TRUE(QFile::exists(outputDir + u"000000.mp4"_s));
+    EXPECT_EQ(fileBytes(userFile), QByteArray("partial"));
 }

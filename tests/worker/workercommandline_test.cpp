@@ -150,8 +150,8 @@ TEST(WorkerCommandLine, RefusesLinesItCannotRead)
         const char *mentions;
     };
     const Case cases[] = {
-        { "fifteen fields", fields.mid(0, 15).join(u'\t'), "15 fields" },
-        { "one field", u"5"_s, "1 fields" },
+        { "fifteen fields", fields.mid(0, 15).join(u'\t'), "有15个字段" },
+        { "one field", u"5"_s, "有1个字段" },
         { "worker number not a number", lineWith(0, u"two"_s), "WorkerNo" },
         { "worker number empty", lineWith(0, QString()), "WorkerNo" },
         { "worker number beyond 16 bits", lineWith(0, u"40000"_s), "WorkerNo" },
@@ -176,7 +176,7 @@ TEST(WorkerCommandLine, RefusesLinesItCannotRead)
         const Result<WorkerCommandLine> read = WorkerCommandLine::parse(c.line);
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.error().kind, ErrorKind::InvalidInput);
-        EXPECT_TRUE(read.error().message.contains(QString::fromLatin1(c.mentions)))
+        EXPECT_TRUE(read.error().message.contains(QString::fromUtf8(c.mentions)))
             << read.error().message.toStdString();
     }
 }

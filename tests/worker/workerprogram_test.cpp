@@ -122,7 +122,7 @@ TEST_F(WorkerProgramTest, UnusableTemporaryFolderIsNamedWithItsCause)
     EXPECT_EQ(finish(), 0);
     EXPECT_TRUE(outputs().isEmpty()) << outputs().join(u' ').toStdString();
     EXPECT_EQ(QString::fromLocal8Bit(worker.readAllStandardError()),
-              u"Sevrant: the temporary folder %1/tmp/MvrTmp/9 cannot be used: %2\n"_s.arg(
+              u"Sevrant: 临时文件夹无法使用（%2）：%1/tmp/MvrTmp/9\n"_s.arg(
                   file, qt_error_string(ENOTDIR)));
 }
 

@@ -10,7 +10,8 @@
 // Encoder runs: started through the shell's "open" and watched only by their file name in the
 // process list.
 
-// EncoderExe and EncoderDir found at start-up; dir ends with "/".
+// The encoder that start-up found (RunEnvironment's encoderExe and encoderDir): its file name and
+// its folder, which ends with "/".
 struct EncoderLocation
 {
     QString exe;

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include "platform/noreplacemove.h"
+#include "platform/systemerror.h"
 #include "media/mediaprobes.h"
 #include "pipeline/encoder/strandedoutputs.h"
 
@@ -22,12 +26,6 @@ constexpr int MAX_ATTEMPTS = 1000000;
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 constexpr int TEMPORARY_LETTERS = 6;
 const QString TEMPORARY_PREFIX = u".movarin-"_s;
-
-bool nameIsTaken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 QString randomLetters()
 {
@@ -69,13 +67,18 @@ Result<QString> createTemporaryOutput(const QString &outputDir, const QString &o
     (void)removeStrandedOutputs();
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
         const QString path = outputDir + TEMPORARY_PREFIX + randomLetters() + u'.' + outputType;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // A name taken, even by a dangling link, is passed over; any other failure is the
+        // folder's, in the system's words.
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
             return path;
-        if (!nameIsTaken(path))
-            return Error { ErrorKind::IoFailed, file.errorString() };
+        }
+        if (errno != EEXIST)
+            return Error { ErrorKind::IoFailed, systemError().message };
     }
-    return Error { ErrorKind::IoFailed, u"no free temporary name in %1"_s.arg(outputDir) };
+    return Error { ErrorKind::IoFailed, u"输出目录中没有可用的临时文件名"_s };
 }
 
 Result<QString>

@@ -6,7 +6,7 @@
 inline const QString MISSING_RESOURCES_TEXT
     = QStringLiteral("本机缺失资源文件，须重新下载安装包覆盖安装后方能继续使用！");
 
-// The silent track of a merge run in DataDir: "Audo.mp3" copied from the install folder's
+// The silent track of a merge run in the data folder: "Audo.mp3" copied from the install folder's
 // "Audo.dll" over any older copy, and the cut of an earlier run removed. False when the copy
 // fails.
 bool copyMergeTrack(const RunEnvironment &environment);

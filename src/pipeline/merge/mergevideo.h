@@ -34,6 +34,6 @@ VideoOutcome encodeMergePieces(RunHost &host,
                                const std::function<bool()> &closing);
 
 // The run driver's step after each merge-mode MakeOneVideo: joins the pieces and counts the
-// video in VideosMade. False when the video was skipped; its status text says why. A join that
-// closing() reports cut short by the window's close is not kept.
+// video in the host's videosMade(). False when the video was skipped; its status text says why. A
+// join that closing() reports cut short by the window's close is not kept.
 bool joinMergedVideo(RunHost &host, const MergeClip &merge, const std::function<bool()> &closing);

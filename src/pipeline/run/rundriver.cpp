@@ -105,7 +105,7 @@ int RunDriver::makeVideos()
         if (options.onePerPicture && pass > m_host.runLists().pictureFiles.size())
             return failed;
         const VideoRequest request { options.outputDir,
-                                     &tmpFolder,
+                                     tmpFolder,
                                      options.requiredPosition,
                                      frameSize,
                                      options.picturesPerVideo,

@@ -7,9 +7,9 @@ class RunHost;
 // CmdDo_Click from the preparation on, once the start checks have passed: prepares the black
 // canvas, locks the window, stores the source folders, starts the clock and makes the run's
 // videos one after another in this program, then ends the run (FinishRun). The run ends after
-// RunLimit attempts with LimitRun on (one without it), once every picture has had its video in
-// the one-video-per-picture mode, after the video in progress when Stop was confirmed, or at
-// once when the window closes.
+// options.runLimit() attempts with limitRun on (one without it), once every picture has had its
+// video in the one-video-per-picture mode, after the video in progress when Stop was confirmed, or
+// at once when the window closes.
 class RunDriver
 {
 public:

@@ -43,7 +43,7 @@ struct RunOptions
     int clipSeconds() const;
     // The number with which TMax begins (0 when it begins with none).
     int runLimit() const;
-    // OutputSize as a frame size (see frameSizeOf).
+    // outputSize as a frame size (see frameSizeOf).
     std::optional<QSize> frameSize() const;
 };
 
@@ -66,8 +66,8 @@ struct RunLists
 // Folders and the encoder that start-up settles and every run reads.
 struct RunEnvironment
 {
-    QString dataDir; // DataDir, ends with "/"
-    QString tmpRoot; // TmpRoot, ends with "/"
-    QString encoderExe; // EncoderExe: file name only
-    QString encoderDir; // EncoderDir, ends with "/"
+    QString dataDir; // the data folder, ends with "/"
+    QString tmpRoot; // the drive chosen for "MvrTmp" (drives.h), ends with "/"
+    QString encoderExe; // the encoder's file name, without folder
+    QString encoderDir; // the encoder's folder, ends with "/"
 };

@@ -5,7 +5,7 @@
 #include "platform/result.h"
 
 // The status texts of a run in the main program. Counts are decimal without leading zeros;
-// with LimitRun on a count is followed by "/" and the text of TMax as typed.
+// with limitRun on a count is followed by "/" and the text of TMax as typed.
 struct RunCounts
 {
     int videosMade = 0;

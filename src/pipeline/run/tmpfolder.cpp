@@ -10,8 +10,7 @@ Result<DirectoryHandle>
 openTmpFolder(const QString &tmpRoot, const QString &folderName, DirectoryHandle::Made made)
 {
     if (folderName != TMP_FOLDER_NAME)
-        return Error { ErrorKind::InvalidInput,
-                       u"\"%1\" is not the temporary folder"_s.arg(folderName) };
+        return Error { ErrorKind::InvalidInput, u"“%1”不是临时文件夹"_s.arg(folderName) };
     const Result<DirectoryHandle> root = DirectoryHandle::open(tmpRoot);
     if (!root)
         return root.error();

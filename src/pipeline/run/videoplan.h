@@ -23,7 +23,7 @@ struct DrawnPicture
 // What one MakeOneVideo call works out, from the drawing to the encoder run.
 struct VideoPlan
 {
-    int width = 0; // FrameSize
+    int width = 0; // the frame size in pixels
     int height = 0;
     QList<DrawnPicture> pictures; // the row in showing order
     QList<int> requiredMarks; // positions drawn from File2 and ListN

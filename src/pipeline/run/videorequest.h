@@ -12,16 +12,17 @@ struct VideoRequest
 {
     QString outputFolder; // LOutDir, ends with "/"
     // The temporary folder held for the run (tmpfolder.h), or why it cannot be used.
-    const Result<DirectoryHandle> *tmpFolder = nullptr;
+    const Result<DirectoryHandle> &tmpFolder;
     int requiredPosition = 0;
-    QSize frameSize; // OutputSize; empty when it is not a frame size. Unused in the merge mode.
+    QSize frameSize; // RunOptions::frameSize(); empty when it is not a frame size. Unused in the
+                     // merge mode.
     int picturesPerVideo = 3;
     QString outputType; // "mp4", "avi" or "flv"
     int counter = 1; // the pass: 1 for the first video of the run
 };
 
 enum class VideoOutcome {
-    Made, // a finished video, counted in VideosMade
+    Made, // a finished video, counted in the host's videosMade()
     Failed, // no video: nothing was counted and nothing broken is left in the output folder
     Aborted, // the window closes: the unfinished video is removed
 };

@@ -72,7 +72,7 @@ const QString OUTPUT_TYPES[] = { u"mp4"_s, u"avi"_s, u"flv"_s };
 Error fieldError(int index, const FieldDef &def, const QString &value, const QString &problem)
 {
     return Error { ErrorKind::InvalidInput,
-                   u"field %1 (%2) \"%3\": %4"_s.arg(index).arg(
+                   u"第%1个字段（%2）“%3”：%4"_s.arg(index).arg(
                        QString::fromLatin1(def.name), value, problem) };
 }
 
@@ -106,7 +106,7 @@ Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
     const QStringList fields = line.split(u'\t');
     if (fields.size() < FIELD_COUNT)
         return Error { ErrorKind::InvalidInput,
-                       u"%1 fields, %2 needed"_s.arg(fields.size()).arg(FIELD_COUNT) };
+                       u"命令行有%1个字段，需要%2个"_s.arg(fields.size()).arg(FIELD_COUNT) };
 
     WorkerCommandLine result;
     for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -116,23 +116,22 @@ Result<WorkerCommandLine> WorkerCommandLine::parse(const QString &line)
             // Joined with file names directly: without its "/" a folder would put "dataTmp1.jpg"
             // and the videos beside itself.
             if (value.isEmpty())
-                return fieldError(i, def, value, u"no folder"_s);
+                return fieldError(i, def, value, u"没有文件夹"_s);
             result.*def.text = value.endsWith(u'/') ? value : value + u'/';
             continue;
         }
         if (def.kind == FieldKind::FrameSize) {
             if (!frameSizeOf(value))
-                return fieldError(
-                    i, def, value, u"not a frame size of 1..%1"_s.arg(MAX_FRAME_SIDE));
+                return fieldError(i, def, value, u"不是边长1..%1的视频尺寸"_s.arg(MAX_FRAME_SIDE));
             result.*def.text = value;
             continue;
         }
         const std::optional<qint64> number
             = def.kind == FieldKind::LeadingNumber ? leadingWholeNumber(value) : wholeNumber(value);
         if (!number)
-            return fieldError(i, def, value, u"not a number"_s);
+            return fieldError(i, def, value, u"不是数字"_s);
         if (*number < def.min || *number > def.max)
-            return fieldError(i, def, value, u"outside %1..%2"_s.arg(def.min).arg(def.max));
+            return fieldError(i, def, value, u"超出%1..%2"_s.arg(def.min).arg(def.max));
         if (def.kind == FieldKind::WholeText)
             result.*def.text = value;
         else

@@ -38,7 +38,7 @@ struct WorkerCommandLine
 
     // Fields after the sixteenth are ignored. Fails on fewer fields, on a field that is not a
     // number of its width, on a value outside its range, on an empty folder or on a size that is
-    // not "WxH" with sides of 1 to MAX_FRAME_SIDE; the message names the field.
+    // not "<width>x<height>" with sides of 1 to MAX_FRAME_SIDE; the message names the field.
     static Result<WorkerCommandLine> parse(const QString &line);
 
     bool operator==(const WorkerCommandLine &) const = default;

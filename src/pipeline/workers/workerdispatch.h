@@ -36,5 +36,5 @@ int DispatchWorkers(const RunOptions &options,
                     const std::function<bool()> &closing = {});
 
 // A run's worker mode as the run driver runs it: the encoder copies from the install folder, then
-// DispatchWorkers with VideosMade and the status line following the watch.
+// DispatchWorkers with the host's videosMade() and the status line following the watch.
 void runWorkers(RunHost &host, const std::function<bool()> &closing);

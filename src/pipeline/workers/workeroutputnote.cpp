@@ -1,11 +1,17 @@
 #include "workeroutputnote.h"
 
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/sourcefile.h"
 #include "pipeline/encoder/outputnames.h"
+#include "pipeline/workers/datafolderfile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,9 +19,31 @@ namespace {
 
 constexpr int WORKER_MAXIMUM = 10;
 
+// A few paths; anything larger is no note of a worker.
+constexpr qint64 MAX_NOTE_BYTES = 64 * 1024;
+
+QString noteName(int worker)
+{
+    return u"Sevrant"_s + QString::number(worker) + u".txt"_s;
+}
+
 QString noteFile(const QString &dataDir, int worker)
 {
-    return dataDir + u"Sevrant"_s + QString::number(worker) + u".txt"_s;
+    return dataDir + noteName(worker);
+}
+
+// The outputs a note names; none when there is no note. Only a regular file of this user is a
+// worker's note: another user who may write the data folder could name the user's videos in
+// one, and a FIFO would hold the window in its open() for ever.
+std::optional<QStringList> notedOutputs(const QString &note)
+{
+    const Result<std::unique_ptr<QFile>> file = openSourceFile(note, MAX_NOTE_BYTES);
+    struct stat info
+    {
+    };
+    if (!file || ::fstat((*file)->handle(), &info) != 0 || info.st_uid != ::geteuid())
+        return std::nullopt;
+    return QString::fromUtf8((*file)->readAll()).split(u'\n');
 }
 
 bool liesDirectlyIn(const QString &file, const QString &folder)
@@ -33,26 +61,25 @@ void noteWorkerOutputs(const QString &dataDir, int worker, const QStringList &ou
         QFile::remove(noteFile(dataDir, worker));
         return;
     }
-    QSaveFile note(noteFile(dataDir, worker));
-    if (note.open(QIODevice::WriteOnly)) {
-        note.write(outputPaths.join(u'\n').toUtf8());
-        // Without its note an unfinished output could only stay behind: nothing else to do.
-        (void)note.commit();
-    }
+    // Written whole before it takes the note's name: a worker ended at any moment leaves its
+    // last note or this one.
+    Result<DataFolderFile> note = DataFolderFile::make(dataDir, noteName(worker));
+    // Without its note an unfinished output could only stay behind: nothing else to do.
+    if (note && note->write(outputPaths.join(u'\n').toUtf8()))
+        (void)note.value().putInPlace();
 }
 
 void removeUnfinishedWorkerOutputs(const QString &dataDir, const QString &outputDir)
 {
     for (int k = 1; k <= WORKER_MAXIMUM; ++k) {
-        QFile note(noteFile(dataDir, k));
-        if (!note.open(QIODevice::ReadOnly))
+        const QString note = noteFile(dataDir, k);
+        const std::optional<QStringList> outputs = notedOutputs(note);
+        if (!outputs)
             continue;
-        const QStringList outputs = QString::fromUtf8(note.readAll()).split(u'\n');
-        note.close();
-        for (const QString &output : outputs) {
+        for (const QString &output : *outputs) {
             if (liesDirectlyIn(output, outputDir))
                 discardTemporaryOutput(output);
         }
-        note.remove();
+        QFile::remove(note);
     }
 }
