@@ -96,7 +96,7 @@ Result<void> removeFolderEntries(int sub, dev_t device)
     if (::fstat(sub, &info) != 0)
         return systemError();
     if (info.st_dev != device)
-        return Error { ErrorKind::IoFailed, u"it holds a folder of another file system"_s };
+        return Error { ErrorKind::IoFailed, u"其中有另一个文件系统的文件夹"_s };
     return removeEntries(sub, device);
 }
 
@@ -161,7 +161,7 @@ DirectoryHandle::~DirectoryHandle()
 Result<DirectoryHandle> DirectoryHandle::open(const QString &path)
 {
     if (path.isEmpty())
-        return Error { ErrorKind::InvalidInput, u"no folder is named"_s };
+        return Error { ErrorKind::InvalidInput, u"未指定文件夹"_s };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return systemError();
@@ -204,7 +204,7 @@ Result<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name, Made 
         if (!names)
             return names.error();
         if (!names->empty())
-            return Error { ErrorKind::AccessDenied, u"others put entries in it as it was made"_s };
+            return Error { ErrorKind::AccessDenied, u"建立时已被其他程序放入内容"_s };
     }
     return sub;
 }
@@ -242,7 +242,7 @@ Result<void> DirectoryHandle::removeSubfolder(const QString &name, const Directo
     if (::fstatat(m_fd, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return systemError();
     if (named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-        return Error { ErrorKind::InvalidInput, u"another entry took its name"_s };
+        return Error { ErrorKind::InvalidInput, u"此名称已被另一个条目占用"_s };
     // Only an empty folder goes: should the name be swapped after the look, nothing is lost.
     if (::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) != 0)
         return systemError();
