@@ -2,8 +2,9 @@
 // makes it (kernels from 6.3 on), without changing that for anything else: the program runs in a
 // process-id namespace of its own, whose setting is 2, with a /proc of that namespace.
 //   memfdnoexec <program> [arguments...]
-// Exit status: the program's (128 + the signal that ended it); 125 when the namespace cannot be
-// made, with the reason on standard error. Needs root, also as the root of a user namespace that
+// It ends when the program and everything the program started have ended. Exit status: the
+// program's (128 + the signal that ended it); 125 when the namespace cannot be made, with the
+// reason on standard error. Needs root, also as the root of a user namespace that
 // root made.
 #include <cerrno>
 #include <cstdio>
@@ -54,12 +55,16 @@ int firstProcess(char **command)
         std::fprintf(stderr, "memfdnoexec: %s: %s\n", command[0], std::strerror(errno));
         ::_exit(127);
     }
-    int status = 0;
+    // Everything the program started runs to its end: the namespace ends with this process.
+    int programStatus = 0;
     for (;;) {
+        int status = 0;
         const pid_t ended = ::wait(&status);
         if (ended == program)
-            return statusOf(status);
-        if (ended < 0 && errno != EINTR)
+            programStatus = statusOf(status);
+        else if (ended < 0 && errno == ECHILD)
+            return programStatus;
+        else if (ended < 0 && errno != EINTR)
             return refuse("wait");
     }
 }
