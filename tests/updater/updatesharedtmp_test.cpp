@@ -1,25 +1,18 @@
 // The real updater and the real unpacker with a temporary folder that lies in a folder that
-// another user (uid 65534) may write to without the sticky bit. That user renames every folder
-// there aside and plants an unsigned archive and an unsigned program in folders of its own in
-// their place, whenever a process names a path there on its command line: what is unpacked and
-// what runs are only ever the signed files.
-#include <QDirIterator>
-#include <QFileInfo>
-
-#include <csignal>
-
-#include <sys/stat.h>
+// another user may write to without the sticky bit. That user renames every folder there aside
+// and plants an unsigned archive and an unsigned program in folders of its own in their place,
+// whenever a process names a path there on its command line: what is unpacked and what runs are
+// only ever the signed files.
 #include <unistd.h>
 
 #include "platform/keystore.h"
 #include "platform/unpackerregistry.h"
+#include "support/foldersquatter.h"
 #include "realupdatefixture.h"
 
 namespace {
 
 const bool g_server = usePrivateXServer(PrivateXServer::WindowManager::Absent);
-
-constexpr uid_t OTHER_USER = 65534;
 
 class SharedTemporaryFolder : public RealUpdateFixture
 {
@@ -31,73 +24,28 @@ protected:
         RealUpdateFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-            | QFile::ExeOther;
-        // The other user passes through our folder to the shared one, and reads what it plants.
-        ASSERT_TRUE(QFile::setPermissions(m_root.path(), open));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath(u"shared/tmp"_s));
-        ASSERT_TRUE(QFile::setPermissions(shared(), open | QFile::WriteOther));
-        ASSERT_TRUE(QFile::setPermissions(shared() + u"/tmp"_s, open));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath(u"plants"_s));
-        ASSERT_TRUE(QFile::setPermissions(path(u"plants"_s), open));
+        m_squatter.emplace(m_root.path());
         const QByteArray planted
             = "#!/bin/sh\necho \"$0\" >> '" + path(u"planted-ran"_s).toUtf8() + "'\n";
-        ASSERT_TRUE(writeTestArchive(path(u"plants/Movarin.rar"_s),
+        ASSERT_TRUE(writeTestArchive(path(u"unsigned.rar"_s),
                                      { TestEntry::file("unsigned.txt", "unsigned"),
                                        TestEntry::file("Movarin.exe", planted, 0755) },
                                      "zip"));
+        ASSERT_TRUE(m_squatter->plant(u"Movarin.rar"_s, contents(path(u"unsigned.rar"_s))));
         for (const QString &name : { UNPACKER_INSTALLER_FILE_NAME, UNPACKER_FILE_NAME })
-            ASSERT_TRUE(writeFile(path(u"plants/"_s + name), planted));
-
-        m_squatter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_squatter.start(QStringLiteral(FOLDERSQUATTER_PATH),
-                         { QString::number(OTHER_USER), shared(), path(u"plants"_s) });
-        ASSERT_TRUE(m_squatter.waitForStarted());
-        // Its first strike, before the update: the temporary folder is already its own.
-        ASSERT_TRUE(m_squatter.waitForReadyRead(10000));
+            ASSERT_TRUE(m_squatter->plant(name, planted));
+        const QString problem = m_squatter->start(QStringLiteral(FOLDERSQUATTER_PATH));
+        ASSERT_TRUE(problem.isEmpty()) << qPrintable(problem);
     }
     void TearDown() override
     {
-        if (m_squatter.state() != QProcess::NotRunning) {
-            m_squatter.terminate();
-            m_squatter.waitForFinished();
-        }
+        m_squatter.reset();
         RealUpdateFixture::TearDown();
     }
 
-    QString shared() const { return path(u"shared"_s); }
-    QString temporaryFolder() const { return shared() + u"/tmp"_s; }
-
-    // The number of folders the other user took over so far.
-    int strikes()
+    int update(const QString &archive)
     {
-        int folders = 0;
-        for (const QByteArray &line : m_squatter.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("struck "))
-                folders += line.mid(7).toInt();
-        }
-        m_struck += folders;
-        return m_struck;
-    }
-
-    // What the updater, not the other user, left in the shared folder.
-    QStringList oursInShared() const
-    {
-        QStringList ours;
-        QDirIterator it(shared(),
-                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString entry = it.next();
-            struct stat info
-            {
-            };
-            if (::lstat(QFile::encodeName(entry).constData(), &info) == 0
-                && info.st_uid != OTHER_USER && entry != temporaryFolder()
-                && !QFileInfo(entry).fileName().startsWith(u".aside-"_s))
-                ours.append(entry);
-        }
-        return ours;
+        return RealUpdateFixture::update(archive, m_squatter->temporaryFolder());
     }
 
     void expectOnlyTheSignedArchive()
@@ -108,8 +56,7 @@ protected:
         expectTheSignedArchiveInstalled();
     }
 
-    QProcess m_squatter;
-    int m_struck = 0;
+    std::optional<FolderSquatter> m_squatter;
 };
 
 TEST_F(SharedTemporaryFolder, OnlyTheSignedArchiveIsUnpackedAndOnlyOurProgramRuns)
@@ -120,23 +67,21 @@ TEST_F(SharedTemporaryFolder, OnlyTheSignedArchiveIsUnpackedAndOnlyOurProgramRun
         QFile::remove(install(u"signed.txt"_s));
         QFile::remove(path(u"restart.json"_s));
         const QString archive = signedArchive({ TestEntry::file("signed.txt", "signed") });
-        EXPECT_EQ(update(archive, temporaryFolder()), 0);
+        EXPECT_EQ(update(archive), 0);
         expectOnlyTheSignedArchive();
     }
-    EXPECT_GT(strikes(), 0) << "the other user took the temporary folder";
-    EXPECT_EQ(oursInShared(), QStringList());
+    EXPECT_EQ(m_squatter->leftByOthers(), QStringList());
 }
 
 TEST_F(SharedTemporaryFolder, OnlyTheSignedInstallerRuns)
 {
     placeSignedInstaller();
     const QString archive = signedArchive({ TestEntry::file("signed.txt", "signed") });
-    EXPECT_EQ(update(archive, temporaryFolder()), 0);
+    EXPECT_EQ(update(archive), 0);
     EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), installedUnpackerPath());
     EXPECT_EQ(contents(installedUnpackerPath()), contents(builtUnpacker()));
     expectOnlyTheSignedArchive();
-    EXPECT_GT(strikes(), 0) << "the other user took the temporary folder";
-    EXPECT_EQ(oursInShared(), QStringList());
+    EXPECT_EQ(m_squatter->leftByOthers(), QStringList());
 }
 
 } // namespace
