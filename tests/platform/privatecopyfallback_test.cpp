@@ -1,7 +1,9 @@
-// Where the system runs no program from a memory file (vm.memfd_noexec = 2), an executable copy
-// runs from a folder that only this user can change, and says why when there is none; data
-// copies stay in memory. The copies are made by a probe in a process-id namespace of its own with
-// that setting, so that nothing else on the machine is touched.
+// The copy where the system answers otherwise than here. Where it runs no program from a memory
+// file (vm.memfd_noexec = 2), an executable copy runs from a folder that only this user can
+// change, and says why when there is none; data copies stay in memory. The copies are made by a
+// probe in a process-id namespace of its own with that setting, so that nothing else on the
+// machine is touched. Kernels before 6.3, which know no choice whether a memory file may run,
+// are answered by a seccomp filter as they answer.
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@ namespace {
 // The noexec file system below needs a mount namespace of the test's own.
 const QString g_noNamespace = privatemounts::enter();
 
+// What the starters give when they cannot set the process up.
 constexpr int NO_NAMESPACE = 125;
 
 struct ProbeRun
@@ -30,13 +33,15 @@ struct ProbeRun
     QString problem; // standard error
 };
 
-ProbeRun probeWithoutMemoryPrograms(const QStringList &arguments,
-                                    const QProcessEnvironment &environment)
+// The probe with arguments, started through starter.
+ProbeRun probeThrough(const QString &starter,
+                      const QStringList &arguments,
+                      const QProcessEnvironment &environment
+                      = QProcessEnvironment::systemEnvironment())
 {
     QProcess probe;
     probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral(MEMFDNOEXEC_PATH),
-                QStringList { QStringLiteral(PRIVATECOPYPROBE_PATH) } + arguments);
+    probe.start(starter, QStringList { QStringLiteral(PRIVATECOPYPROBE_PATH) } + arguments);
     if (!probe.waitForFinished(60000))
         probe.kill();
     probe.waitForFinished();
@@ -109,8 +114,9 @@ TEST(PrivateCopyWithoutMemoryPrograms, AnExecutableRunsFromAFolderOnlyThisUserCa
         else
             environment.insert(u"XDG_RUNTIME_DIR"_s, c.runtime);
 
-        const ProbeRun run = probeWithoutMemoryPrograms(
-            { u"executable"_s, program, u"-c"_s, u"\"exit 7\""_s }, environment);
+        const ProbeRun run = probeThrough(QStringLiteral(MEMFDNOEXEC_PATH),
+                                          { u"executable"_s, program, u"-c"_s, u"\"exit 7\""_s },
+                                          environment);
         if (run.status == NO_NAMESPACE)
             GTEST_SKIP() << qPrintable(run.problem);
         if (c.heldIn.isEmpty()) {
@@ -124,12 +130,30 @@ TEST(PrivateCopyWithoutMemoryPrograms, AnExecutableRunsFromAFolderOnlyThisUserCa
             EXPECT_TRUE(unnamed.match(run.said).hasMatch()) << qPrintable(run.said);
         }
         // Data copies stay in memory: only programs are refused there.
-        const ProbeRun dataCopy = probeWithoutMemoryPrograms({ u"data"_s, program }, environment);
+        const ProbeRun dataCopy
+            = probeThrough(QStringLiteral(MEMFDNOEXEC_PATH), { u"data"_s, program }, environment);
         EXPECT_EQ(dataCopy.status, 0) << qPrintable(dataCopy.problem);
         EXPECT_EQ(dataCopy.said, u"held /memfd:sh (deleted)\n"_s);
         for (const QString &folder : QStringList { runtime, data, shared + u"/runtime"_s })
             EXPECT_EQ(entriesIn(folder), QStringList()) << "nothing is left behind";
     }
+}
+
+TEST(PrivateCopyOnKernelsBefore63, CopiesStayInMemoryAndProgramsRunFromThere)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(u"sh"_s);
+    ASSERT_TRUE(QFile::copy(u"/bin/sh"_s, program));
+    const ProbeRun run = probeThrough(QStringLiteral(KERNELBEFORE63_PATH),
+                                      { u"executable"_s, program, u"-c"_s, u"\"exit 7\""_s });
+    if (run.status == NO_NAMESPACE)
+        GTEST_SKIP() << qPrintable(run.problem);
+    EXPECT_EQ(run.status, 0) << qPrintable(run.problem);
+    EXPECT_EQ(run.said, u"held /memfd:sh (deleted)\nexit 7\n"_s);
+    const ProbeRun data = probeThrough(QStringLiteral(KERNELBEFORE63_PATH), { u"data"_s, program });
+    EXPECT_EQ(data.status, 0) << qPrintable(data.problem);
+    EXPECT_EQ(data.said, u"held /memfd:sh (deleted)\n"_s);
 }
 
 } // namespace
