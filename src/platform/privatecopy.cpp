@@ -53,9 +53,9 @@ Result<void> copyAtMost(QFile &source, QFile &target, qint64 maxBytes)
     return {};
 }
 
-// A memory file that can be sealed, named after the file it is to hold (as the system shows it
-// in /proc/<pid>/exe); may the system run it or not. Kernels before 6.3 know neither choice and
-// make every memory file one that may run.
+// A memory file that can be sealed, named after the file it is to hold (the system shows the name
+// in /proc/<pid>/exe), one that may run or one that may not. Kernels before 6.3 know neither flag
+// and make every memory file one that may run.
 int makeMemoryFile(const QString &name, PrivateCopy::Mode mode)
 {
     const QByteArray bytes = QFile::encodeName(name).left(MEMORY_FILE_NAME_BYTES);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -93,28 +94,30 @@ QByteArray allowedToAnotherUser(const QString &path)
         ::close(report[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(1);
-        QByteArray allowed;
+        // Only calls that allocate nothing, in the child of a process that may have threads.
         for (const auto &[what, flags] :
              { std::pair { "read,", O_RDONLY }, std::pair { "write,", O_WRONLY } }) {
             const int fd = ::open(name.constData(), flags | O_CLOEXEC);
             if (fd >= 0)
-                allowed += what;
+                (void)!::write(report[1], what, std::strlen(what));
             ::close(fd);
         }
         if (::chmod(name.constData(), 0777) == 0)
-            allowed += "chmod,";
-        (void)!::write(report[1], allowed.constData(), size_t(allowed.size()));
+            (void)!::write(report[1], "chmod,", 6);
         ::_exit(0);
     }
     ::close(report[1]);
-    char buffer[64] = {};
-    const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+    QByteArray allowed;
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::read(report[0], buffer, sizeof buffer)) > 0)
+        allowed.append(buffer, got);
     ::close(report[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the other user could not be taken";
-    return QByteArray(buffer, int(std::max<ssize_t>(got, 0)));
+    return allowed;
 }
 
 // Every entry of folder, hidden ones too.
