@@ -2,31 +2,39 @@
 
 #include <memory>
 
+#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "platform/result.h"
 
-// The bytes of a file copied where only this user can change them: a folder of its own (mode
-// 0700) in the temporary folder, removed with the object. A file that is checked and then run or
-// unpacked is checked, run and unpacked from such a copy, so that what runs is what was checked
-// whatever anybody who may write to the original's folder puts under its name meanwhile.
+// The bytes of a file copied where nobody can change them: a memory file that lies in no folder,
+// sealed against every write (this process's own too) and gone with the last handle of it, also
+// when the process is killed. A file that is checked and then run or unpacked is checked, run and
+// unpacked from such a copy, so that what runs is what was checked whatever anybody puts under
+// the original's name meanwhile, wherever the temporary folder lies and however it is mounted.
+//
+// Where the system runs no programs from memory files (vm.memfd_noexec = 2), an executable copy
+// is instead an unnamed file in a folder that only this user can change (runfolder.h), made
+// read-only once written.
 class PrivateCopy
 {
 public:
     enum class Mode { Data, Executable };
 
-    // A copy of the regular file source (a link counts as what it leads to) under source's own
-    // file name; an error saying why when source is no regular file, holds more than maxBytes, or
-    // cannot be copied whole. Never waits on a FIFO or reads a device.
+    // A copy of the regular file source (a link counts as what it leads to); an error saying why
+    // when source is no regular file, holds more than maxBytes, or cannot be copied whole: the
+    // system's reason, or ours in Chinese. Never waits on a FIFO or reads a device.
     static Result<std::unique_ptr<PrivateCopy>>
     make(const QString &source, qint64 maxBytes, Mode mode = Mode::Data);
 
-    QString path() const { return m_path; }
+    // "/proc/<pid>/fd/<n>": the name by which this process and the programs it starts read or
+    // run the copy while the object lives. Nobody can open it for writing.
+    QString path() const;
 
 private:
     PrivateCopy() = default;
 
-    QTemporaryDir m_folder;
-    QString m_path;
+    // The only handle of the copy, read-only: the system runs no program that is open for
+    // writing.
+    QFile m_copy;
 };

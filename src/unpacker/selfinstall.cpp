@@ -19,6 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The running program itself, also when it was started from a memory file that no path names.
+const QString RUNNING_PROGRAM = u"/proc/self/exe"_s;
+
 constexpr QFileDevice::Permissions EXECUTABLE_PERMISSIONS = QFileDevice::ReadOwner
     | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
@@ -62,7 +65,7 @@ Result<QString> installUnpacker(const QString &program, const QString &workingFo
     setInstallFolder(workingFolderConfigured ? workingFolder : QFileInfo(program).absolutePath());
 
     const QString target = installedUnpackerPath();
-    if (Result<void> copied = copyExecutable(program, target); !copied)
+    if (Result<void> copied = copyExecutable(RUNNING_PROGRAM, target); !copied)
         return copied.error();
     if (Result<void> registered = writeKeyValue(UNPACKER_APP_PATH_KEY, target); !registered)
         return Error { registered.error().kind,

@@ -242,9 +242,11 @@ TEST_F(UpdateTest, UnpackerInstalledDuringTheWaitLeadsStraightToTheUpdate)
         m_progressTitles,
         (QStringList { TITLE + u"....资源文件下载中..."_s, TITLE + u"....升级文件下载中..."_s }));
     EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, SUCCESS }));
-    // It ran from its checked copy, which nobody else can change, not from the data folder.
+    // It ran from its checked copy, which nobody else can change, not from the data folder: a
+    // handle of this process's that no folder holds.
     const QString ranFrom = readKeyValue(UNPACKER_APP_PATH_KEY);
-    EXPECT_EQ(QFileInfo(ranFrom).fileName(), u"WinRAR.exe"_s);
+    EXPECT_TRUE(ranFrom.startsWith(u"/proc/%1/fd/"_s.arg(QCoreApplication::applicationPid())))
+        << qPrintable(ranFrom);
     EXPECT_NE(QFileInfo(ranFrom).absolutePath() + u'/', m_install);
     EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
     expectWindowBack();
