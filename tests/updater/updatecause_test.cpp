@@ -52,6 +52,15 @@ TEST_F(UpdateCause, OnlyAnArchiveThatDoesNotMatchTheServersSignatureIsDeleted)
     ASSERT_TRUE(writeFile(path(u"other"_s), "other"));
     ASSERT_TRUE(sign(path(u"other"_s)));
     const QByteArray otherSignature = contents(path(u"other.sig"_s));
+    // The server publishes response as the signature, and none lies beside the archive.
+    const auto fromServer = [&](const HttpTestServer::Response &response) {
+        return [&, response] {
+            QFile::remove(signature);
+            useServer(server);
+            server.setResponse(u"/Movarin.rar.sig"_s, response);
+        };
+    };
+    using Response = HttpTestServer::Response;
     struct Case
     {
         const char *name;
@@ -65,20 +74,11 @@ TEST_F(UpdateCause, OnlyAnArchiveThatDoesNotMatchTheServersSignatureIsDeleted)
           u"无法取得签名：http://127.0.0.1:9/Movarin.rar.sig："_s,
           true },
         { "the server has no signature",
-          [&] {
-              QFile::remove(signature);
-              useServer(server);
-              server.setResponse(u"/Movarin.rar.sig"_s, HttpTestServer::Response::error(404));
-          },
+          fromServer(Response::error(404)),
           u"无法取得签名：%1："_s.arg(published),
           true },
         { "the server's signature is cut short",
-          [&] {
-              QFile::remove(signature);
-              useServer(server);
-              server.setResponse(u"/Movarin.rar.sig"_s,
-                                 HttpTestServer::Response::ok(otherSignature.left(63)));
-          },
+          fromServer(Response::ok(otherSignature.left(63))),
           u"签名 %1 有 63 字节，应为 64 字节"_s.arg(published),
           true },
         { "the signature beside it is cut short",
@@ -91,12 +91,7 @@ TEST_F(UpdateCause, OnlyAnArchiveThatDoesNotMatchTheServersSignatureIsDeleted)
           archive + u" 与签名不符"_s,
           true },
         { "the server's signature is another's",
-          [&] {
-              QFile::remove(signature);
-              useServer(server);
-              server.setResponse(u"/Movarin.rar.sig"_s,
-                                 HttpTestServer::Response::ok(otherSignature));
-          },
+          fromServer(Response::ok(otherSignature)),
           archive + u" 与签名不符"_s,
           false },
     };
@@ -178,8 +173,7 @@ TEST_F(UpdateCause, AStalledUnpackerIsAskedToStopAndGivenTimeToPutBack)
     EXPECT_EQ(folderSnapshot(install()), before);
     const MessageRequest m = onlyMessage();
     EXPECT_TRUE(m.text.startsWith(u"自动解压更新失败！解压缩程序未能解压覆盖原文件！"_s));
-    EXPECT_EQ(m.detail,
-              u"解压缩程序超过 3 秒仍未完成，已被停止。\n已停止，替换的文件均已放回"_s);
+    EXPECT_EQ(m.detail, u"解压缩程序超过 3 秒仍未完成，已被停止。\n已停止，替换的文件均已放回"_s);
     EXPECT_EQ(m_starter.calls(), QStringList { u"show "_s + archive });
     EXPECT_TRUE(restartRecordOnceEnded().isEmpty());
 }
