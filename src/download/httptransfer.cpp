@@ -67,19 +67,19 @@ TransferStatus performTransfer(const QString &url,
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty())
-        return refused(CURLE_URL_MALFORMAT, u"not a valid address"_s);
+        return refused(CURLE_URL_MALFORMAT, u"不是有效的网址"_s);
     if (scheme != u"http"_s && scheme != u"https"_s)
-        return refused(CURLE_UNSUPPORTED_PROTOCOL, u"not an http or https address"_s);
+        return refused(CURLE_UNSUPPORTED_PROTOCOL, u"不是 http 或 https 网址"_s);
 
     const CurlEasy curl = makeCurlEasy();
     if (!curl)
-        return refused(CURLE_FAILED_INIT, u"libcurl cannot start a transfer"_s);
+        return refused(CURLE_FAILED_INIT, u"libcurl 无法开始传输"_s);
     CurlList headers;
     // Proxies and caches on the way must not answer from a stored copy.
     for (const char *header : { "Cache-Control: no-cache", "Pragma: no-cache" }) {
         curl_slist *longer = curl_slist_append(headers.get(), header);
         if (!longer)
-            return refused(CURLE_OUT_OF_MEMORY, u"out of memory"_s);
+            return refused(CURLE_OUT_OF_MEMORY, u"内存不足"_s);
         (void)headers.release(); // now owned by longer
         headers.reset(longer);
     }
@@ -108,7 +108,7 @@ TransferStatus performTransfer(const QString &url,
         && setOption(handle, CURLOPT_XFERINFOFUNCTION, &reportProgress)
         && setOption(handle, CURLOPT_XFERINFODATA, &context);
     if (!configured)
-        return refused(CURLE_FAILED_INIT, u"libcurl refuses the transfer options"_s);
+        return refused(CURLE_FAILED_INIT, u"libcurl 不接受传输选项"_s);
 
     const CURLcode code = curl_easy_perform(handle);
     TransferStatus &status = context.status;
@@ -128,16 +128,16 @@ Result<void> transferUrl(const QString &url, const BodySink &sink, const Transfe
     if (status.ok())
         return {};
     const auto failure = [&](ErrorKind kind, const QString &reason) {
-        return Error { kind, u"%1: %2"_s.arg(url, reason) };
+        return Error { kind, u"%1：%2"_s.arg(url, reason) };
     };
     if (status.curlCode == CURLE_URL_MALFORMAT
         || (status.curlCode == CURLE_UNSUPPORTED_PROTOCOL && status.redirects == 0))
         return failure(ErrorKind::InvalidInput, status.reason);
     if (status.tooLarge)
-        return failure(ErrorKind::InvalidInput, u"longer than %1 bytes"_s.arg(limits.maxBytes));
+        return failure(ErrorKind::InvalidInput, u"大于 %1 字节的上限"_s.arg(limits.maxBytes));
     if (status.sinkRefused)
-        return failure(ErrorKind::IoFailed, u"the download cannot be stored"_s);
+        return failure(ErrorKind::IoFailed, u"下载的内容无法保存"_s);
     if (status.curlCode == CURLE_HTTP_RETURNED_ERROR || status.curlCode == CURLE_OK)
-        return failure(ErrorKind::NetworkFailed, u"HTTP status %1"_s.arg(status.httpStatus));
+        return failure(ErrorKind::NetworkFailed, u"HTTP 状态码 %1"_s.arg(status.httpStatus));
     return failure(ErrorKind::NetworkFailed, status.reason);
 }

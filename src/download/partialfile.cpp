@@ -46,7 +46,7 @@ Result<void> PartialFile::open()
             break;
     }
     const Error error { ErrorKind::IoFailed,
-                        u"cannot create %1: %2"_s.arg(m_file.fileName(), m_file.errorString()) };
+                        u"无法创建 %1：%2"_s.arg(m_file.fileName(), m_file.errorString()) };
     m_file.setFileName(QString());
     return error;
 }
@@ -62,7 +62,7 @@ Result<void> PartialFile::finish()
     m_file.close();
     if (!flushed || m_file.error() != QFileDevice::NoError)
         return Error { ErrorKind::IoFailed,
-                       u"cannot write %1: %2"_s.arg(m_file.fileName(), m_file.errorString()) };
+                       u"无法写入 %1：%2"_s.arg(m_file.fileName(), m_file.errorString()) };
     return {};
 }
 
@@ -74,8 +74,8 @@ Result<void> PartialFile::commit()
                             error);
     if (error)
         return Error { ErrorKind::IoFailed,
-                       u"cannot replace %1: %2"_s.arg(m_target,
-                                                      QString::fromStdString(error.message())) };
+                       u"无法替换 %1：%2"_s.arg(m_target,
+                                                QString::fromStdString(error.message())) };
     m_committed = true;
     return {};
 }

@@ -24,7 +24,7 @@ QString transferFailure(const TransferStatus &transfer)
     if (transfer.ok())
         return {};
     if (transfer.cancelled)
-        return u"the download was cancelled"_s;
+        return u"下载已取消"_s;
     return transfer.reason;
 }
 

@@ -8,7 +8,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/installfolder.h"
-#include "platform/keystore.h"
 #include "platform/outsidestarter.h"
 #include "platform/programend.h"
 #include "platform/pump.h"
@@ -28,11 +27,6 @@ const QString PROGRAM_TITLE = u"Movarin"_s;
 constexpr double REGISTRATION_WAIT_SECONDS = 60;
 constexpr int REGISTRATION_LOOK_MS = 50;
 
-QString unpackerPath()
-{
-    return readKeyValue(UNPACKER_APP_PATH_KEY);
-}
-
 } // namespace
 
 void FMovarin::CmdUpdate_Click()
@@ -40,14 +34,16 @@ void FMovarin::CmdUpdate_Click()
     hide();
     m_ui.Frame2->setEnabled(false);
     const InstallConfig config = InstallConfig::load();
-    if (unpackerPath().isEmpty() && !installUnpacker(config)) {
+    if (registeredUnpacker().isEmpty() && !installUnpacker(config)) {
         endUpdate();
         return;
     }
 
     const QString archive = m_environment.dataDir + u"Movarin.rar"_s;
     const QString url = config.downloadUrl + u"Movarin.rar"_s;
-    (void)QFile::remove(archive); // an older archive must not pass for this one
+    // An older archive must not pass for this one, nor its signature for this one's.
+    (void)QFile::remove(archive);
+    (void)QFile::remove(archive + u".sig"_s);
     Result<void> archiveReady = DownLoadWithProgress(
         url, archive, windowTitle() + u"....升级文件下载中..."_s, windowedProgramLimits(config));
     if (archiveReady)
@@ -83,34 +79,41 @@ bool FMovarin::installUnpacker(const InstallConfig &config)
     const QString installer = m_environment.dataDir + UNPACKER_FILE_NAME;
     const QString url = config.downloadUrl + u"wrar411sc.rar"_s;
     // A failed download leaves an earlier installer in place; the check below decides.
-    (void)DownLoadWithProgress(
+    const Result<void> downloaded = DownLoadWithProgress(
         url, installer, windowTitle() + u"....资源文件下载中..."_s, windowedProgramLimits(config));
     // Checked and run from a copy that only this user can change, so that what runs is what was
-    // checked; it stays for the retries. An installer that fails counts as not downloaded.
+    // checked; it stays for the retries. An installer that does not match its signature counts
+    // as not downloaded; one that could not be checked stays for the next try.
     const Result<QByteArray> signature = downloadSignature(url);
-    const std::unique_ptr<PrivateCopy> checked = signature
+    const Result<std::unique_ptr<PrivateCopy>> checked = signature
         ? verifiedCopy(installer,
                        *signature,
                        config.publicKey,
                        config.maxDownloadBytes,
                        PrivateCopy::Mode::Executable)
-              .value_or(nullptr)
-        : nullptr;
-    if (!checked)
+        : signature.error();
+    if (signature && !checked && checked.error().kind == ErrorKind::VerifyFailed)
         (void)QFile::remove(installer);
+    // Under the instructions, why the installer did not run: its download failed, or its check.
+    QString notRun;
+    if (!checked)
+        notRun = u"安装程序未运行：%1"_s.arg(downloaded ? checked.error().message
+                                                        : downloaded.error().message);
     for (;;) {
         if (checked) // the wait shows the outcome
-            (void)shellOpen(checked->path(), QString(), installFolder());
-        showMessage(u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
-                    u"对不起！有意不支持您本机安装的非经典的360、2345、便压等等解压缩程序。"
-                    u"如果您的系统为win7及以上版本，WinRAR安装完毕之后，请务必： \r\n"
-                    u"右键WinRAR.exe->属性->兼容性->兼容xp3且勾选始终以管理员权限运行"_s,
-                    MessageIcon::Information);
+            (void)shellOpen((*checked)->path(), QString(), installFolder());
+        Dialogs::instance().message(
+            { .text = u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
+                      u"对不起！有意不支持您本机安装的非经典的360、2345、便压等等解压缩程序。"
+                      u"如果您的系统为win7及以上版本，WinRAR安装完毕之后，请务必： \r\n"
+                      u"右键WinRAR.exe->属性->兼容性->兼容xp3且勾选始终以管理员权限运行"_s,
+              .icon = MessageIcon::Information,
+              .detail = notRun });
         const double noted = timeOfDay();
-        while (unpackerPath().isEmpty()
+        while (registeredUnpacker().isEmpty()
                && std::floor(std::abs(timeOfDay() - noted)) < REGISTRATION_WAIT_SECONDS)
             waitMilliseconds(REGISTRATION_LOOK_MS);
-        if (!unpackerPath().isEmpty())
+        if (!registeredUnpacker().isEmpty())
             return true;
         if (showMessage(u"资源文件缺失，请先安装WinRAR解压缩应用程序！"_s,
                         MessageIcon::Information,

@@ -1,5 +1,8 @@
 #include "shellstart.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -115,8 +118,7 @@ int prepareShellStart(QProcess &process,
     if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
         return PATH_NOT_FOUND;
     const QString path = resolveProgram(program, workingFolder);
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
+    if (!isProgramFile(path))
         return FILE_NOT_FOUND;
     process.setProgram(path);
     process.setArguments(splitWindowsCommandLine(parameters));
@@ -147,37 +149,99 @@ shellOpen(const QString &program, const QString &parameters, const QString &work
     return { STARTED, pid };
 }
 
+namespace {
+
+// The end of a program's standard error, bounded, for the reasons it gave last.
+class ErrorTail
+{
+public:
+    void append(const QByteArray &piece)
+    {
+        m_bytes += piece;
+        if (m_bytes.size() > ERROR_TAIL_BYTES) {
+            m_bytes = m_bytes.right(ERROR_TAIL_BYTES);
+            m_cut = true;
+        }
+    }
+    // Whole lines only, each without "<program>: ", the program named by its path or its name.
+    QString lines(const QString &program) const
+    {
+        const QByteArray whole = m_cut ? m_bytes.mid(m_bytes.indexOf('\n') + 1) : m_bytes;
+        const QStringList prefixes { program + u": "_s, QFileInfo(program).fileName() + u": "_s };
+        QStringList lines = QString::fromUtf8(whole).trimmed().split(u'\n');
+        for (QString &line : lines) {
+            for (const QString &prefix : prefixes) {
+                if (line.startsWith(prefix)) {
+                    line.remove(0, prefix.size());
+                    break;
+                }
+            }
+        }
+        return lines.join(u'\n');
+    }
+
+private:
+    QByteArray m_bytes;
+    bool m_cut = false;
+};
+
+// Waits at most ms, letting events run when there is an event loop; whether process has ended.
+bool waitForEnd(QProcess &process, int ms)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        process.waitForFinished(std::max(ms, 0));
+    }
+    return process.state() == QProcess::NotRunning;
+}
+
+} // namespace
+
 ShellRun shellRunAndWait(const QString &program,
                          const QString &parameters,
                          const QString &workingFolder,
-                         int timeoutMs)
+                         int timeoutMs,
+                         int stopGraceMs)
 {
     QProcess process;
     const int prepared = prepareShellStart(process, program, parameters, workingFolder);
     if (prepared != STARTED)
-        return { prepared };
+        return { prepared, false, -1, {} };
     process.setStandardOutputFile(QProcess::nullDevice());
-    // Its reasons for failing end up beside ours.
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ErrorTail tail;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
+        const QByteArray piece = process.readAllStandardError();
+        // Its reasons for failing end up beside ours, as well as with the caller.
+        (void)std::fwrite(piece.constData(), 1, size_t(piece.size()), stderr);
+        tail.append(piece);
+    });
     process.start();
     if (!process.waitForStarted())
-        return { START_FAILED };
-    if (QCoreApplication::instance()) {
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        if (process.state() != QProcess::NotRunning)
-            loop.exec();
-    } else {
-        process.waitForFinished(timeoutMs);
+        return { START_FAILED, false, -1, {} };
+    const bool finished = waitForEnd(process, timeoutMs);
+    if (!finished) {
+        // Asked first, so that it can put back what it has changed; ended only when it does not.
+        process.terminate();
+        if (!waitForEnd(process, stopGraceMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
     }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return { STARTED, false };
-    }
+    tail.append(process.readAllStandardError());
     const bool normal = process.exitStatus() == QProcess::NormalExit;
-    return { STARTED, true, normal ? process.exitCode() : -1 };
+    return { STARTED, finished, normal ? process.exitCode() : -1, tail.lines(process.program()) };
+}
+
+bool isProgramFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.isExecutable();
 }
 
 QString programCommandLine(int argc, char **argv)

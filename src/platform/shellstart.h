@@ -28,20 +28,32 @@ struct ShellStart
 ShellStart
 shellOpen(const QString &program, const QString &parameters, const QString &workingFolder);
 
-// The shell's "open" of a program that the caller waits for: started as shellOpen starts it (its
-// standard error goes to ours), then waited for while events run, at most timeoutMs; a program
-// still running then is ended (SIGKILL) and counts as not finished.
+// The shell's "open" of a program that the caller waits for: started as shellOpen starts it, then
+// waited for while events run, at most timeoutMs. A program still running then is asked to stop
+// (SIGTERM) and given stopGraceMs to clean up and end; one still running after that is ended
+// (SIGKILL). Its standard error goes to ours as it comes, and its end is kept for the caller.
 struct ShellRun
 {
     int code = 0; // as ShellStart::code
-    bool finished = false;
-    int exitCode = -1; // -1 when it did not end by itself
+    bool finished = false; // ended by itself within timeoutMs
+    int exitCode = -1; // its exit status; -1 when a signal ended it
+    // The last lines of its standard error (at most ERROR_TAIL_BYTES), each without the
+    // "<program>: " with which command-line programs begin their reasons.
+    QString errorTail;
     bool succeeded() const { return finished && exitCode == 0; }
+    // Still running at the time limit: stopped by us.
+    bool stopped() const { return code > 32 && !finished; }
 };
+inline constexpr qsizetype ERROR_TAIL_BYTES = 4096;
 ShellRun shellRunAndWait(const QString &program,
                          const QString &parameters,
                          const QString &workingFolder,
-                         int timeoutMs);
+                         int timeoutMs,
+                         int stopGraceMs);
+
+// Whether path names a program the shell's "open" can start: an executable regular file (a link
+// counts as what it leads to).
+bool isProgramFile(const QString &path);
 
 // A program's own command line: MOVARIN_CMDLINE when set, else argv[1..] joined by single blanks.
 QString programCommandLine(int argc, char **argv);

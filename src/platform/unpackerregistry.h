@@ -34,5 +34,10 @@ enum class UnpackerExit : int {
     NotPutBack = 8,
 };
 
+// The unpacker registered under key (UNPACKER_APP_PATH_KEY or SPARE_UNPACKER_APP_PATH_KEY): its
+// path, or "" when none is registered or the path is no executable regular file (removed, or
+// replaced by something else), which counts as no unpacker, so that the installer runs again.
+QString registeredUnpacker(const QString &key = UNPACKER_APP_PATH_KEY);
+
 // "<$XDG_DATA_HOME or ~/.local/share>/Movarin/unpacker/WinRAR.exe", where the installer puts it.
 QString installedUnpackerPath();

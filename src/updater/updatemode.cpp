@@ -11,14 +11,11 @@
 
 #include "platform/dialogs.h"
 #include "platform/installfolder.h"
-#include "platform/keystore.h"
 #include "platform/outsidestarter.h"
 #include "platform/privatecopy.h"
 #include "platform/pump.h"
 #include "platform/shellstart.h"
-#include "platform/sourcefile.h"
 #include "platform/unpackerregistry.h"
-#include "download/signature.h"
 #include "download/verifieddownload.h"
 #include "updater/updatercommandline.h"
 #include "updater/updatermessages.h"
@@ -52,19 +49,12 @@ bool installFolderReadOnly(const QString &folder, const QString &programFiles)
 
 QString findUnpacker()
 {
-    const QString unpacker = readKeyValue(UNPACKER_APP_PATH_KEY);
-    return unpacker.isEmpty() ? readKeyValue(SPARE_UNPACKER_APP_PATH_KEY) : unpacker;
-}
-
-// The detached signature "<file>.sig" beside file; an error when it is missing or is no regular
-// file of a signature's size.
-Result<QByteArray> signatureBeside(const QString &file)
-{
-    return readSourceFile(file + u".sig"_s, SIGNATURE_BYTES);
+    const QString unpacker = registeredUnpacker(UNPACKER_APP_PATH_KEY);
+    return unpacker.isEmpty() ? registeredUnpacker(SPARE_UNPACKER_APP_PATH_KEY) : unpacker;
 }
 
 // The installer, copied where only this user can change it and checked there against the
-// signature beside it: what runs is what was checked.
+// signature beside it: what runs is what was checked. An error saying why it may not run.
 Result<std::unique_ptr<PrivateCopy>> ourInstaller(const QString &installer,
                                                   const InstallConfig &config)
 {
@@ -79,12 +69,15 @@ Result<std::unique_ptr<PrivateCopy>> ourInstaller(const QString &installer,
 }
 
 // The archive, copied where only this user can change it and checked there: against
-// "<archive>.sig" beside it, or without that file against the signature that the download server
-// publishes beside the archive, as the update command checked it (an archive that fails that
-// check is deleted). What is unpacked is what was checked.
+// "<archive>.sig" beside it (which the update command saves), or without that file against the
+// signature that the download server publishes beside the archive. What is unpacked is what was
+// checked. An archive that does not match the server's signature is deleted, as the update
+// command deletes it; one that could not be checked (no signature to be had, no room for the
+// copy) or does not match the file beside it (either may have changed since) stays. An error
+// saying why it may not be unpacked.
 Result<std::unique_ptr<PrivateCopy>> ourArchive(const QString &archive, const InstallConfig &config)
 {
-    const bool besideIt = QFileInfo(archive + u".sig"_s).exists();
+    const bool besideIt = QFileInfo::exists(archive + u".sig"_s);
     const Result<QByteArray> signature = besideIt
         ? signatureBeside(archive)
         : downloadSignature(config.downloadUrl + QFileInfo(archive).fileName());
@@ -92,23 +85,25 @@ Result<std::unique_ptr<PrivateCopy>> ourArchive(const QString &archive, const In
         return signature.error();
     Result<std::unique_ptr<PrivateCopy>> copy
         = verifiedCopy(archive, *signature, config.publicKey, config.maxDownloadBytes);
-    if (!copy && !besideIt)
+    if (!copy && !besideIt && copy.error().kind == ErrorKind::VerifyFailed)
         (void)QFile::remove(archive);
     return copy;
 }
 
-int minimumUnpackWaitMs()
+// A time of the update, or the value that the variable gives it in tests.
+int waitMs(const char *testVariable, int ms)
 {
     bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("MOVARIN_TEST_UNPACK_MIN_WAIT_MS", &ok);
-    return ok && ms >= 0 ? ms : UNPACK_MIN_WAIT_MS;
+    const int value = qEnvironmentVariableIntValue(testVariable, &ok);
+    return ok && value >= 0 ? value : ms;
 }
 
-// Shows the archive for unpacking by hand, with the reason why that is needed.
-int unpackByHand(const QString &archive, const QString &message)
+// Shows the archive for unpacking by hand, with the reason why that is needed and its cause.
+int unpackByHand(const QString &archive, const QString &message, const QString &cause)
 {
     OutsideStarter::instance().showItem(archive);
-    (void)showMessage(message, MessageIcon::Critical);
+    (void)Dialogs::instance().message(
+        { .text = message, .icon = MessageIcon::Critical, .detail = cause });
     return 1;
 }
 
@@ -137,39 +132,51 @@ int UpdateMode(const QString &line)
 
     const InstallConfig config = InstallConfig::load();
     QString unpacker = findUnpacker();
+    QString noUnpackerCause;
     if (unpacker.isEmpty()) {
         (void)showMessage(INSTALL_NOTICE, MessageIcon::Critical);
         // The installer runs only when it is the one we published; the copy it runs from stays
         // until the wait is over, as the installer copies itself from there.
-        if (const Result<std::unique_ptr<PrivateCopy>> installer
-            = ourInstaller(folder + u'/' + UNPACKER_INSTALLER_FILE_NAME, config)) {
+        const Result<std::unique_ptr<PrivateCopy>> installer
+            = ourInstaller(folder + u'/' + UNPACKER_INSTALLER_FILE_NAME, config);
+        if (installer) {
             (void)shellOpen((*installer)->path(), QString(), folder);
             WaitSeconds(INSTALLER_WAIT_SECONDS);
-            unpacker = readKeyValue(UNPACKER_APP_PATH_KEY);
+            unpacker = registeredUnpacker();
+            noUnpackerCause = INSTALLER_REGISTERED_NOTHING;
+        } else {
+            noUnpackerCause = installer.error().message;
         }
     }
     if (unpacker.isEmpty())
-        return unpackByHand(request.archive, noUnpackerMessage(request.archive));
+        return unpackByHand(request.archive, noUnpackerMessage(request.archive), noUnpackerCause);
 
     // Nothing is unpacked from an archive that is not the one we published.
     const Result<std::unique_ptr<PrivateCopy>> archive = ourArchive(request.archive, config);
     if (!archive) {
-        (void)showMessage(DAMAGED_ARCHIVE_MESSAGE, MessageIcon::Critical);
+        (void)Dialogs::instance().message({ .text = DAMAGED_ARCHIVE_MESSAGE,
+                                            .icon = MessageIcon::Exclamation,
+                                            .detail = archive.error().message });
         return 1;
     }
     const QString unpackerFolder = unpacker.left(unpacker.lastIndexOf(u'/'));
+    const int limitMs = waitMs("MOVARIN_TEST_UNPACK_MAX_WAIT_MS", UNPACK_MAX_WAIT_MS);
     QElapsedTimer unpacking;
     unpacking.start();
-    const ShellRun run = shellRunAndWait(UNPACKER_FILE_NAME,
-                                         u"x -y "_s + quotedArgument((*archive)->path()) + u' '
-                                             + quotedArgument(folder),
-                                         unpackerFolder,
-                                         UNPACK_MAX_WAIT_MS);
-    waitMilliseconds(int(minimumUnpackWaitMs() - unpacking.elapsed()));
+    const ShellRun run = shellRunAndWait(
+        UNPACKER_FILE_NAME,
+        u"x -y "_s + quotedArgument((*archive)->path()) + u' ' + quotedArgument(folder),
+        unpackerFolder,
+        limitMs,
+        waitMs("MOVARIN_TEST_UNPACK_STOP_GRACE_MS", UNPACK_STOP_GRACE_MS));
+    waitMilliseconds(
+        int(waitMs("MOVARIN_TEST_UNPACK_MIN_WAIT_MS", UNPACK_MIN_WAIT_MS) - unpacking.elapsed()));
     // A program restarted over half-written files, or a success reported for a failed unpacking,
     // would leave the user with a broken install: the archive goes to the user instead.
     if (!run.succeeded())
-        return unpackByHand(request.archive, unpackFailedMessage(request.archive));
+        return unpackByHand(request.archive,
+                            unpackFailedMessage(request.archive),
+                            unpackFailureCause(run, limitMs, unpackerFolder));
 
     if (request.restart) {
         // As before, a restart that fails is not reported: the files are in place.

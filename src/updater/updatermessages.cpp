@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include "platform/shellstart.h"
+#include "platform/unpackerregistry.h"
+
 using namespace Qt::StringLiterals;
 
 QString readOnlyInstallMessage(const QString &programFiles,
@@ -42,6 +45,22 @@ QString noUnpackerMessage(const QString &archive)
 QString unpackFailedMessage(const QString &archive)
 {
     return byHandMessage(u"自动解压更新失败！解压缩程序未能解压覆盖原文件！"_s, archive);
+}
+
+QString unpackFailureCause(const ShellRun &run, int limitMs, const QString &unpackerFolder)
+{
+    QStringList cause;
+    if (run.code <= 32)
+        cause.append(u"无法在 %1 中启动 %2。"_s.arg(unpackerFolder, UNPACKER_FILE_NAME));
+    else if (run.stopped())
+        cause.append(u"解压缩程序超过 %1 秒仍未完成，已被停止。"_s.arg(limitMs / 1000.0));
+    else if (run.errorTail.isEmpty() && run.exitCode < 0)
+        cause.append(u"解压缩程序被信号终止。"_s);
+    else if (run.errorTail.isEmpty())
+        cause.append(u"解压缩程序以退出码 %1 结束。"_s.arg(run.exitCode));
+    if (!run.errorTail.isEmpty())
+        cause.append(run.errorTail);
+    return cause.join(u'\n');
 }
 
 QString successMessage(const QString &title)

@@ -298,7 +298,7 @@ TEST_F(YoltsDLTest, KillYoltFromAProgressEventEndsTheDownloadAsACancel)
               (QStringList { u"start"_s,
                              u"cancelled"_s,
                              u"crash 80004004 未知错误，或用户取消，或者超时！ 1"_s }));
-    EXPECT_EQ(download.failureReason(), u"the download was cancelled"_s);
+    EXPECT_EQ(download.failureReason(), u"下载已取消"_s);
     EXPECT_EQ(log.progress.last().first, cancelledAt) << "no progress after the cancel";
     EXPECT_TRUE(files().isEmpty()) << files().join(u' ').toStdString();
 }

@@ -134,11 +134,11 @@ TEST(QtDialogsTest, MessageBoxesShowTheRequestAndGiveTheChosenAnswer)
         request.icon = c.icon;
         request.buttons = c.buttons;
         request.defaultAnswer = c.defaultAnswer;
-        request.detail = QStringLiteral("<b>No space left on device</b>");
+        request.detail = QStringLiteral("<b>No space left on device</b>\nits last line");
         EXPECT_EQ(dialogs.message(request), c.answer);
         EXPECT_EQ(seen.title, QStringLiteral("消息"));
         EXPECT_EQ(seen.text, QStringLiteral("原因！\n建议。"));
-        // The cause stands under the text as it was given, markup and all.
+        // The cause stands under the text as it was given, markup, lines and all.
         EXPECT_EQ(seen.detail, request.detail);
         EXPECT_EQ(seen.icon, c.boxIcon);
         EXPECT_EQ(seen.defaultButton, c.defaultButton);

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -61,9 +63,16 @@ protected:
         MainWindowFixture::TearDown();
     }
 
+    // Registers the built unpacker, installed as "WinRAR.exe" in a folder of its own.
     void registerUnpacker()
     {
-        ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, u"/opt/unpacker/WinRAR.exe"_s));
+        const QString unpacker = m_rootPath + u"tools/"_s + UNPACKER_FILE_NAME;
+        ASSERT_TRUE(QDir().mkpath(m_rootPath + u"tools"_s));
+        if (!QFile::exists(unpacker)) {
+            ASSERT_TRUE(QFile::copy(
+                QStringLiteral(MOVARIN_DIST_DIR "/") + UNPACKER_INSTALLER_FILE_NAME, unpacker));
+        }
+        ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, unpacker));
     }
 
     // Clicks Update on a loaded window; notes the title of every progress window that shows.
@@ -127,56 +136,120 @@ TEST_F(UpdateTest, RegisteredUnpackerWithoutUpdaterBringsTheWindowBackAfterTheNo
     EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Information);
     EXPECT_EQ(m_starts.calls(), QStringList { u"show "_s + dataDir() + u"Movarin.rar"_s });
     EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
+    // The signature it was checked against lies beside it, for the updater.
+    EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar.sig"_s), m_site.sign(m_archive));
     expectWindowBack();
 }
 
-// Whatever the server sends in place of a signed archive ends in the failure message, with
-// nothing run, nothing kept and nothing written outside our folders.
+// Whatever stood under the signature's name before (a link leading elsewhere, a FIFO) gives way
+// to the checked signature; nothing is written through it.
+TEST_F(UpdateTest, TheCheckedSignatureTakesThePlaceOfWhatStoodUnderItsName)
+{
+    registerUnpacker();
+    const QString signature = m_install + u"Movarin.rar.sig"_s;
+    const QString elsewhere = m_rootPath + u"elsewhere.txt"_s;
+    writeFile(elsewhere, "not ours");
+    const std::pair<const char *, std::function<bool()>> standing[] = {
+        { "link to a file elsewhere", [&] { return QFile::link(elsewhere, signature); } },
+        { "FIFO", [&] { return hostilefiles::makeFifo(signature); } },
+    };
+    for (const auto &[name, make] : standing) {
+        SCOPED_TRACE(name);
+        QFile::remove(signature);
+        ASSERT_TRUE(make());
+        m_dialogs.clear();
+        m_form = std::make_unique<FMovarin>();
+        const hostilefiles::FifoRelease release({ signature }, 10);
+        clickUpdate();
+        EXPECT_FALSE(release.released()) << "the window waited on the FIFO";
+        EXPECT_EQ(m_dialogs.messageTexts(), QStringList { SUCCESS });
+        EXPECT_TRUE(QFileInfo(signature).isFile() && !QFileInfo(signature).isSymLink());
+        EXPECT_EQ(fileBytes(signature), m_site.sign(m_archive));
+        EXPECT_EQ(fileBytes(elsewhere), "not ours");
+    }
+}
+
+// Whatever the server sends in place of a signed archive ends in the failure message with its
+// cause, with nothing run and nothing written outside our folders. The archive goes only when a
+// signature was had and the archive does not match it; one that could not be checked stays.
 TEST_F(UpdateTest, ArchiveThatFailsItsChecksIsReportedAndNothingRuns)
 {
     registerUnpacker();
     ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_UPDATER), m_install + u"Tobrel.exe"_s));
     const QByteArray signature = m_site.sign(m_archive);
+    const QString archive = m_install + u"Movarin.rar"_s;
+    const QString signatureUrl = m_site.downloadUrl() + u"Movarin.rar.sig"_s;
     Response toFile = Response::redirect("file:///etc/passwd");
+    Response hangsUp = Response::ok(signature);
+    hangsUp.closeAfterBytes = 10;
     struct Case
     {
         const char *name;
         Response archive;
-        QByteArray signature;
+        Response signature;
+        bool kept;
+        QString cause; // how the box's detail begins
     };
     const Case cases[] = {
-        { "tampered archive", Response::ok(m_archive + "x"), signature },
+        { "tampered archive",
+          Response::ok(m_archive + "x"),
+          Response::ok(signature),
+          false,
+          archive + u" 与签名不符"_s },
         { "HTML error page with status 200",
           Response::ok("<html><body>Service unavailable</body></html>"),
-          signature },
-        { "truncated archive", Response::ok(m_archive.left(m_archive.size() / 2)), signature },
-        { "signature of 63 bytes", Response::ok(m_archive), signature.left(63) },
-        { "signature of 65 bytes", Response::ok(m_archive), signature + "x" },
-        { "no signature", Response::ok(m_archive), {} },
-        { "redirect to another scheme", toFile, signature },
-        { "no archive", Response::error(404), signature },
+          Response::ok(signature),
+          false,
+          archive + u" 与签名不符"_s },
+        { "truncated archive",
+          Response::ok(m_archive.left(m_archive.size() / 2)),
+          Response::ok(signature),
+          false,
+          archive + u" 与签名不符"_s },
+        { "signature of 63 bytes",
+          Response::ok(m_archive),
+          Response::ok(signature.left(63)),
+          true,
+          u"签名 %1 有 63 字节，应为 64 字节"_s.arg(signatureUrl) },
+        { "signature of 65 bytes",
+          Response::ok(m_archive),
+          Response::ok(signature + "x"),
+          true,
+          u"无法取得签名：%1："_s.arg(signatureUrl) },
+        { "no signature",
+          Response::ok(m_archive),
+          Response::error(404),
+          true,
+          u"无法取得签名：%1：HTTP 状态码 404"_s.arg(signatureUrl) },
+        { "the server hangs up on the signature",
+          Response::ok(m_archive),
+          hangsUp,
+          true,
+          u"无法取得签名：%1："_s.arg(signatureUrl) },
+        // libcurl's words for a failed download.
+        { "redirect to another scheme", toFile, Response::ok(signature), false, QString() },
+        { "no archive",
+          Response::error(404),
+          Response::ok(signature),
+          false,
+          u"The requested URL returned error: 404"_s },
     };
     const QStringList outsideBefore = filesOutsideOurFolders();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_site.serve(u"Movarin.rar"_s, c.archive);
-        if (c.signature.isEmpty())
-            m_site.serve(u"Movarin.rar.sig"_s, Response::error(404));
-        else
-            m_site.serve(u"Movarin.rar.sig"_s, c.signature);
+        m_site.serve(u"Movarin.rar.sig"_s, c.signature);
         m_dialogs.clear();
         m_form = std::make_unique<FMovarin>();
         clickUpdate();
 
         ASSERT_EQ(m_dialogs.messageTexts(), QStringList { FAILED });
         EXPECT_EQ(m_dialogs.shown().first().request.icon, MessageIcon::Exclamation);
-        // Under the text, the cause: libcurl's words for a failed download, the check's else.
         const QString detail = m_dialogs.shown().first().request.detail;
-        if (QByteArray(c.name) == "no archive")
-            EXPECT_EQ(detail, u"The requested URL returned error: 404"_s);
-        else
-            EXPECT_FALSE(detail.isEmpty());
-        EXPECT_FALSE(QFile::exists(dataDir() + u"Movarin.rar"_s));
+        EXPECT_FALSE(detail.isEmpty());
+        EXPECT_TRUE(detail.startsWith(c.cause)) << detail.toStdString();
+        EXPECT_EQ(fileBytes(archive), c.kept ? m_archive : QByteArray());
+        EXPECT_FALSE(QFile::exists(archive + u".sig"_s));
         EXPECT_TRUE(waitUntilNoneRunsUnder(m_install + u"Tobrel.exe"_s));
         EXPECT_FALSE(QFile::exists(m_install + u"Tobrel.cmdline"_s)) << "the updater ran";
         EXPECT_TRUE(m_starts.calls().isEmpty());
@@ -188,24 +261,43 @@ TEST_F(UpdateTest, ArchiveThatFailsItsChecksIsReportedAndNothingRuns)
 }
 
 // Without a registered unpacker, its installer is fetched once, checked, run, and waited for a
-// minute; Retry runs it again, Cancel brings the window back.
+// minute; Retry runs it again, Cancel brings the window back. An installer that does not match
+// its signature is deleted, one that could not be checked stays; the instructions say why it did
+// not run.
 TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
 {
+    const QByteArray installer = programBytes(FAKE_INSTALLER);
+    const QString installerFile = m_install + UNPACKER_FILE_NAME;
     struct Case
     {
         const char *name;
-        bool signedInstaller;
+        QByteArray served;
+        Response signature;
         int runs;
+        bool kept;
+        QString cause;
     };
-    for (const Case &c :
-         { Case { "signed installer", true, 2 }, Case { "tampered installer", false, 0 } }) {
+    const Case cases[] = {
+        { "signed installer", installer, Response::ok(m_site.sign(installer)), 2, true, {} },
+        { "tampered installer",
+          installer + "x",
+          Response::ok(m_site.sign(installer)),
+          0,
+          false,
+          u"安装程序未运行：%1 与签名不符"_s.arg(installerFile) },
+        { "no signature",
+          installer,
+          Response::error(404),
+          0,
+          true,
+          u"安装程序未运行：无法取得签名："_s },
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray installer = programBytes(FAKE_INSTALLER);
-        m_site.publish(u"wrar411sc.rar"_s, installer);
-        if (!c.signedInstaller)
-            m_site.serve(u"wrar411sc.rar"_s, installer + "x");
+        m_site.serve(u"wrar411sc.rar"_s, c.served);
+        m_site.serve(u"wrar411sc.rar.sig"_s, c.signature);
         QFile::remove(m_install + u"installer-runs.txt"_s);
-        QFile::remove(m_install + u"WinRAR.exe"_s);
+        QFile::remove(installerFile);
         // Each look at the clock moves it on by 7 s, so a minute passes in a few looks.
         double now = 1000;
         setTimeOfDayClock([&] { return now += 7; });
@@ -221,10 +313,15 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
         EXPECT_EQ(m_dialogs.messageTexts(),
                   (QStringList { INSTRUCTIONS, RETRY, INSTRUCTIONS, RETRY }));
         EXPECT_EQ(m_dialogs.shown().at(1).request.buttons, MessageButtons::RetryCancel);
+        for (const int shown : { 0, 2 }) {
+            const QString detail = m_dialogs.shown().at(shown).request.detail;
+            EXPECT_TRUE(c.cause.isEmpty() ? detail.isEmpty() : detail.startsWith(c.cause))
+                << detail.toStdString();
+        }
         EXPECT_EQ(m_progressTitles.last(), TITLE + u"....资源文件下载中..."_s);
         EXPECT_EQ(requests(u"wrar411sc.rar"_s) - fetchedBefore, 1) << "Retry fetches nothing";
         EXPECT_EQ(requests(u"Movarin.rar"_s), 0);
-        EXPECT_EQ(QFile::exists(m_install + u"WinRAR.exe"_s), c.signedInstaller);
+        EXPECT_EQ(QFile::exists(installerFile), c.kept);
         // The installer runs detached: every run is noted once none of them runs any more.
         EXPECT_TRUE(waitUntilNoneRunsUnder(dataDir() + UNPACKER_FILE_NAME));
         EXPECT_EQ(fileBytes(m_install + u"installer-runs.txt"_s).count("run"), c.runs);
@@ -232,24 +329,32 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
     }
 }
 
+// A registration whose file has gone counts as none: the installer is fetched and run.
 TEST_F(UpdateTest, UnpackerInstalledDuringTheWaitLeadsStraightToTheUpdate)
 {
     m_site.publish(u"wrar411sc.rar"_s, programBytes(FAKE_INSTALLER));
     qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
-    clickUpdate();
+    for (const QString &registered : QStringList { QString(), m_rootPath + u"gone/WinRAR.exe"_s }) {
+        SCOPED_TRACE(qPrintable(registered));
+        ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, registered));
+        m_dialogs.clear();
+        m_progressTitles.clear();
+        m_form = std::make_unique<FMovarin>();
+        clickUpdate();
 
-    EXPECT_EQ(
-        m_progressTitles,
-        (QStringList { TITLE + u"....资源文件下载中..."_s, TITLE + u"....升级文件下载中..."_s }));
-    EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, SUCCESS }));
-    // It ran from its checked copy, which nobody else can change, not from the data folder: a
-    // handle of this process's that no folder holds.
-    const QString ranFrom = readKeyValue(UNPACKER_APP_PATH_KEY);
-    EXPECT_TRUE(ranFrom.startsWith(u"/proc/%1/fd/"_s.arg(QCoreApplication::applicationPid())))
-        << qPrintable(ranFrom);
-    EXPECT_NE(QFileInfo(ranFrom).absolutePath() + u'/', m_install);
-    EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
-    expectWindowBack();
+        EXPECT_EQ(m_progressTitles,
+                  (QStringList { TITLE + u"....资源文件下载中..."_s,
+                                 TITLE + u"....升级文件下载中..."_s }));
+        EXPECT_EQ(m_dialogs.messageTexts(), (QStringList { INSTRUCTIONS, SUCCESS }));
+        // It ran from its checked copy, which nobody else can change, not from the data folder:
+        // a handle of this process's that no folder holds.
+        const QString ranFrom = readKeyValue(UNPACKER_APP_PATH_KEY);
+        EXPECT_TRUE(ranFrom.startsWith(u"/proc/%1/fd/"_s.arg(QCoreApplication::applicationPid())))
+            << qPrintable(ranFrom);
+        EXPECT_NE(QFileInfo(ranFrom).absolutePath() + u'/', m_install);
+        EXPECT_EQ(fileBytes(dataDir() + u"Movarin.rar"_s), m_archive);
+        expectWindowBack();
+    }
 }
 
 // A key store that is no regular file counts as holding no unpacker: the command goes on at once
@@ -364,6 +469,43 @@ TEST_F(UpdateProgramTest, UpdateHandsOverToTheUpdaterAndTheProgramEnds)
             EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), installedUnpackerPath());
         }
     }
+}
+
+// The update command leaves the signature it checked beside the archive: the real updater then
+// checks the archive and unpacks it with the download server gone.
+TEST_F(UpdateProgramTest, TheUpdaterNeedsNoServerAfterTheUpdateCommand)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the updater needs an X display for its messages";
+    registerUnpacker();
+    EXPECT_EQ(runProbe().size(), 3) << "the update was handed over";
+    const QString archive
+        = QString::fromUtf8(fileBytes(m_install + u"Tobrel.cmdline"_s)).section(u'\t', 0, 0);
+    ASSERT_EQ(archive, m_install + u"Movarin.rar"_s);
+
+    QByteArray config = fileBytes(m_install + u"Movarin.conf"_s);
+    config.replace(m_site.downloadUrl().toUtf8(),
+                   u"http://127.0.0.1:%1/update/"_s.arg(HttpTestServer::closedPort()).toUtf8());
+    writeFile(m_install + u"Movarin.conf"_s, config);
+    ASSERT_TRUE(QFile::remove(m_install + u"Tobrel.exe"_s));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(MOVARIN_DIST_DIR "/Tobrel.exe"), m_install + u"Tobrel.exe"_s));
+    // Only the archive: no restart and no success message, so a box shows only on failure.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"MOVARIN_CMDLINE"_s, archive);
+    environment.insert(u"MOVARIN_TEST_UNPACK_MIN_WAIT_MS"_s, u"0"_s);
+    QProcess updater;
+    updater.setProcessEnvironment(environment);
+    updater.setWorkingDirectory(m_install);
+    updater.start(m_install + u"Tobrel.exe"_s, {});
+    if (!updater.waitForFinished(60000)) {
+        updater.kill();
+        updater.waitForFinished();
+        ADD_FAILURE() << "the updater did not end: a box waits for an answer; "
+                      << updater.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(updater.exitCode(), 0) << updater.readAllStandardError().toStdString();
+    EXPECT_EQ(fileBytes(m_install + u"资源 文件/说明.txt"_s), "031");
 }
 
 // A cancel confirmed in the progress window ends the program without any clean-up; its lock

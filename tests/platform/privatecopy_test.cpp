@@ -200,11 +200,11 @@ TEST_F(PrivateCopyTest, AnExecutableCopyRunsAsOftenAsItIsStarted)
     const Result<std::unique_ptr<PrivateCopy>> program
         = PrivateCopy::make(shell, 16 << 20, PrivateCopy::Mode::Executable);
     ASSERT_TRUE(program) << qPrintable(program.error().message);
-    const ShellRun run = shellRunAndWait((*program)->path(), u"-c \"exit 7\""_s, {}, 30000);
+    const ShellRun run = shellRunAndWait((*program)->path(), u"-c \"exit 7\""_s, {}, 30000, 1000);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 7);
     // A second run from the same copy, as a retry does.
-    EXPECT_EQ(shellRunAndWait((*program)->path(), u"-c \"exit 8\""_s, {}, 30000).exitCode, 8);
+    EXPECT_EQ(shellRunAndWait((*program)->path(), u"-c \"exit 8\""_s, {}, 30000, 1000).exitCode, 8);
 }
 
 TEST_F(PrivateCopyTest, RefusesAtOnceWhatIsNoRegularFileOfTheAllowedSizeAndSaysWhy)

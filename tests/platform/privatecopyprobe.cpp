@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     std::printf("held %s\n", qPrintable(QFileInfo((*copy)->path()).symLinkTarget()));
     if (mode == PrivateCopy::Mode::Executable) {
         const ShellRun run
-            = shellRunAndWait((*copy)->path(), arguments.mid(3).join(u' '), {}, 30000);
+            = shellRunAndWait((*copy)->path(), arguments.mid(3).join(u' '), {}, 30000, 1000);
         std::printf("exit %d\n", run.exitCode);
     }
     return 0;

@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/pump.h"
+#include "support/testfiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -197,27 +199,86 @@ TEST_F(ShellOpenTest, AWaitedRunGivesTheExitStatusAndEndsAProgramThatOverstays)
 {
     const QString work = folder(u"w"_s);
     const ShellRun recorded
-        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), u"a \"b c\""_s, work, 20000);
+        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), u"a \"b c\""_s, work, 20000, 1000);
     EXPECT_TRUE(recorded.succeeded());
     EXPECT_TRUE(QFile::exists(m_record)) << "finished means the program has done its work";
 
     // The recorder fails when it cannot write its record.
     qputenv("STARTRECORDER_OUTPUT", QFile::encodeName(m_dir.filePath(u"gone/record.json"_s)));
     const ShellRun failed
-        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), QString(), work, 20000);
+        = shellRunAndWait(QStringLiteral(STARTRECORDER_PATH), QString(), work, 20000, 1000);
     EXPECT_TRUE(failed.finished);
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_FALSE(failed.succeeded());
 
     QElapsedTimer timer;
     timer.start();
-    const ShellRun overstayed = shellRunAndWait(u"sleep"_s, u"30"_s, work, 300);
+    const ShellRun overstayed = shellRunAndWait(u"sleep"_s, u"30"_s, work, 300, 1000);
     EXPECT_TRUE(overstayed.code > 32);
     EXPECT_FALSE(overstayed.finished);
+    EXPECT_TRUE(overstayed.stopped());
     EXPECT_FALSE(overstayed.succeeded());
     EXPECT_LT(timer.elapsed(), 20000);
 
-    EXPECT_EQ(shellRunAndWait(work + u"missing.exe"_s, QString(), work, 1000).code, 2);
+    EXPECT_EQ(shellRunAndWait(work + u"missing.exe"_s, QString(), work, 1000, 1000).code, 2);
+}
+
+// At the time limit a program is asked to stop (SIGTERM) and given the grace to clean up; only
+// one that does not end within it is killed.
+TEST_F(ShellOpenTest, AProgramThatOverstaysIsAskedToStopBeforeItIsKilled)
+{
+    const QString work = folder(u"停 止"_s);
+    // The handler is set first thing; "ready" tells that it was set before the limit.
+    const QByteArray cleansUp = "trap 'sleep 0.5; echo \"$0: 已恢复原文件\" >&2; echo TERM > "
+                                "cleaned; exit 7' TERM\n"
+                                "touch ready\n"
+                                "while :; do sleep 1 & wait $!; done\n";
+    const QByteArray ignores = "trap 'echo TERM > ignored' TERM\n"
+                               "touch ready\n"
+                               "while :; do sleep 1 & wait $!; done\n";
+    ASSERT_TRUE(writeScript(work + u"cleans up.sh"_s, cleansUp));
+    ASSERT_TRUE(writeScript(work + u"ignores.sh"_s, ignores));
+    constexpr int LIMIT_MS = 3000;
+
+    const ShellRun cleaned = shellRunAndWait(u"cleans up.sh"_s, QString(), work, LIMIT_MS, 20000);
+    ASSERT_TRUE(QFile::exists(work + u"ready"_s)) << "the stand-in did not start within the limit";
+    EXPECT_TRUE(cleaned.stopped());
+    EXPECT_EQ(fileBytes(work + u"cleaned"_s), "TERM\n") << "it was not given time to clean up";
+    EXPECT_EQ(cleaned.exitCode, 7);
+    EXPECT_EQ(cleaned.errorTail, u"已恢复原文件"_s);
+
+    QFile::remove(work + u"ready"_s);
+    QElapsedTimer timer;
+    timer.start();
+    const ShellRun killed = shellRunAndWait(u"ignores.sh"_s, QString(), work, LIMIT_MS, 500);
+    ASSERT_TRUE(QFile::exists(work + u"ready"_s)) << "the stand-in did not start within the limit";
+    EXPECT_TRUE(killed.stopped());
+    EXPECT_EQ(fileBytes(work + u"ignored"_s), "TERM\n") << "SIGTERM came first";
+    EXPECT_EQ(killed.exitCode, -1) << "then SIGKILL";
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+// What a failed program said last is kept whole to the line, bounded, without its own name.
+TEST_F(ShellOpenTest, AWaitedRunKeepsTheLastLinesOfStandardError)
+{
+    const QString work = folder(u"w"_s);
+    ASSERT_TRUE(writeScript(work + u"talks.sh"_s,
+                            "for i in $(seq 1 2000); do echo \"$0: 理由 $i\" >&2; done\n"
+                            "echo 'without its name' >&2\n"
+                            "exit 3\n"));
+    const ShellRun run = shellRunAndWait(u"talks.sh"_s, QString(), work, 20000, 1000);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3);
+    const QStringList lines = run.errorTail.split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_LE(run.errorTail.toUtf8().size(), ERROR_TAIL_BYTES);
+    EXPECT_EQ(lines.last(), u"without its name"_s);
+    EXPECT_EQ(lines.at(lines.size() - 2), u"理由 2000"_s);
+    // The first line kept is whole, not the end of one cut by the limit.
+    const QRegularExpression whole(u"^理由 [0-9]+$"_s);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(whole.match(lines.at(i)).hasMatch()) << lines.at(i).toStdString();
+    EXPECT_EQ(lines.first(), u"理由 %1"_s.arg(2001 - (lines.size() - 1)));
 }
 
 TEST(ProgramCommandLine, PrefersTheVariableOverTheArguments)

@@ -112,6 +112,12 @@ protected:
         m_saved.append({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
         qputenv(name, value.toUtf8());
     }
+    // The one box the update showed.
+    MessageRequest onlyMessage() const
+    {
+        EXPECT_EQ(m_dialogs.shown().size(), 1);
+        return m_dialogs.shown().isEmpty() ? MessageRequest() : m_dialogs.shown().first().request;
+    }
     // How the restarted program was started; empty when it was not.
     QJsonObject restartRecord() const
     {

@@ -1,9 +1,14 @@
 #include "updater/updatemode.h"
 
+#include <functional>
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include "platform/pump.h"
+#include "platform/systemerror.h"
 
 #include "updatefixture.h"
 
@@ -25,11 +30,6 @@ protected:
         while (restartRecord().isEmpty() && !deadline.hasExpired())
             QThread::msleep(20);
         return restartRecord();
-    }
-    MessageRequest onlyMessage() const
-    {
-        EXPECT_EQ(m_dialogs.shown().size(), 1);
-        return m_dialogs.shown().isEmpty() ? MessageRequest() : m_dialogs.shown().first().request;
     }
 };
 
@@ -120,14 +120,22 @@ TEST_F(Update, AnArchiveThatIsNotOursIsNotUnpacked)
     f.write("tampered");
     f.close();
     const QString missing = path(u"data/missing.rar"_s);
-    for (const QString &a : { archive, missing }) {
+    const std::pair<QString, QString> cases[] = {
+        { archive, archive + u" 与签名不符"_s },
+        // No signature beside it, and no server to ask for one.
+        { missing, u"无法取得签名：http://127.0.0.1:9/missing.rar.sig："_s },
+    };
+    for (const auto &[a, cause] : cases) {
         SCOPED_TRACE(qPrintable(a));
         m_dialogs.clear();
         const auto before = folderSnapshot(install());
         EXPECT_EQ(UpdateMode(a + u"\t1\tMovarin\tT"_s), 1);
         EXPECT_EQ(folderSnapshot(install()), before);
-        EXPECT_EQ(m_dialogs.messageTexts(),
-                  QStringList { u"更新升级文件包下载失败，请稍后重试！"_s });
+        const MessageRequest m = onlyMessage();
+        EXPECT_EQ(m.text, u"更新升级文件包下载失败，请稍后重试！"_s);
+        // As the main program's update command shows it.
+        EXPECT_EQ(m.icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(m.detail.startsWith(cause)) << m.detail.toStdString();
         EXPECT_TRUE(restartRecordOnceEnded().isEmpty());
     }
 }
@@ -148,21 +156,64 @@ TEST_F(Update, AFailedUnpackingLeadsToTheManualRouteWithoutARestart)
               u"本次自动更新解压失败！请人工右键升级包\r\n【%1】\r\n"
               u"，选择人工解压到当前文件夹下覆盖所有方能成功完成自动更新！"_s.arg(archive));
     EXPECT_EQ(m.icon, MessageIcon::Critical);
+    // Under it, the unpacker's own reason, without its name.
+    EXPECT_TRUE(m.detail.contains(u"../outside.txt"_s)) << m.detail.toStdString();
+    EXPECT_FALSE(m.detail.contains(UNPACKER_FILE_NAME + u": "_s)) << m.detail.toStdString();
     EXPECT_EQ(m_starter.calls(), QStringList { u"show "_s + archive });
     EXPECT_TRUE(restartRecordOnceEnded().isEmpty());
 }
 
-TEST_F(Update, WithoutAnyUnpackerTheUserIsToldToUnpackByHand)
+TEST_F(Update, WithoutAnyUnpackerTheUserIsToldToUnpackByHandAndWhy)
 {
     const QString archive = signedArchive(UPDATE);
-    EXPECT_EQ(UpdateMode(archive + u"\t1\tMovarin\tT"_s), 1);
-    ASSERT_EQ(m_dialogs.messageTexts().size(), 2);
-    EXPECT_EQ(m_dialogs.messageTexts().at(0),
-              u"本机未安装默认的WinRAR解压缩程序，将立即自动安装！请您务必允许自动安装完毕！"_s);
-    EXPECT_EQ(m_dialogs.shown().at(0).request.icon, MessageIcon::Critical);
-    EXPECT_TRUE(m_dialogs.messageTexts().at(1).startsWith(u"自动解压更新失败！请自行成功安装"_s));
-    EXPECT_EQ(m_starter.calls(), QStringList { u"show "_s + archive });
-    EXPECT_FALSE(QFile::exists(install(u"Movarin.conf.new"_s)));
+    const QString installer = install(UNPACKER_INSTALLER_FILE_NAME);
+    const auto signedCopyOf = [&](const QString &program) {
+        return QFile::copy(program, installer) && sign(installer);
+    };
+    const auto tampered = [&](const QString &program) {
+        QFile f(installer);
+        return signedCopyOf(program) && f.open(QIODevice::Append) && f.write("x") == 1;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> arrange;
+        QString cause;
+    };
+    const Case cases[] = {
+        { "no installer",
+          [] { return true; },
+          u"无法读取签名 %1.sig：%2"_s.arg(installer, systemError(ENOENT).message) },
+        { "an installer that is not ours",
+          [&] { return tampered(builtUnpacker()); },
+          installer + u" 与签名不符"_s },
+        { "an installer that registers nothing",
+          [&] { return signedCopyOf(u"/bin/true"_s); },
+          u"安装程序已运行，但没有登记解压缩程序。"_s },
+    };
+    // The wait for the installer passes in a few looks at the clock.
+    double now = 1000;
+    setTimeOfDayClock([&] { return now += 3; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dialogs.clear();
+        const qsizetype shownBefore = m_starter.calls().size();
+        QFile::remove(installer);
+        QFile::remove(installer + u".sig"_s);
+        ASSERT_TRUE(c.arrange());
+        EXPECT_EQ(UpdateMode(archive + u"\t1\tMovarin\tT"_s), 1);
+        ASSERT_EQ(m_dialogs.messageTexts().size(), 2);
+        EXPECT_EQ(
+            m_dialogs.messageTexts().at(0),
+            u"本机未安装默认的WinRAR解压缩程序，将立即自动安装！请您务必允许自动安装完毕！"_s);
+        EXPECT_EQ(m_dialogs.shown().at(0).request.icon, MessageIcon::Critical);
+        EXPECT_TRUE(
+            m_dialogs.messageTexts().at(1).startsWith(u"自动解压更新失败！请自行成功安装"_s));
+        EXPECT_EQ(m_dialogs.shown().at(1).request.detail, c.cause);
+        EXPECT_EQ(m_starter.calls().mid(shownBefore), QStringList { u"show "_s + archive });
+        EXPECT_FALSE(QFile::exists(install(u"Movarin.conf.new"_s)));
+    }
+    setTimeOfDayClock({});
 }
 
 TEST_F(Update, TheSignedInstallerInTheInstallFolderRegistersTheUnpacker)
@@ -174,6 +225,30 @@ TEST_F(Update, TheSignedInstallerInTheInstallFolderRegistersTheUnpacker)
     EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), installedUnpackerPath());
     EXPECT_EQ(contents(install(u"Movarin.conf.new"_s)), "Version=031\n");
     EXPECT_EQ(m_dialogs.messageTexts().size(), 1) << "the install notice only";
+}
+
+// A registration whose file has gone, or is no program, counts as none: the installer runs
+// again and the update goes ahead.
+TEST_F(Update, ARegisteredUnpackerThatIsNoProgramLeadsToTheInstaller)
+{
+    ASSERT_TRUE(QFile::copy(builtUnpacker(), install(UNPACKER_INSTALLER_FILE_NAME)));
+    ASSERT_TRUE(sign(install(UNPACKER_INSTALLER_FILE_NAME)));
+    const QString archive = signedArchive(UPDATE);
+    ASSERT_TRUE(writeFile(path(u"registered/notes/WinRAR.exe"_s), "not a program"));
+    const std::pair<const char *, QString> registrations[] = {
+        { "gone", path(u"registered/gone/WinRAR.exe"_s) },
+        { "not executable", path(u"registered/notes/WinRAR.exe"_s) },
+    };
+    for (const auto &[name, registered] : registrations) {
+        SCOPED_TRACE(name);
+        m_dialogs.clear();
+        QFile::remove(install(u"Movarin.conf.new"_s));
+        ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, registered));
+        EXPECT_EQ(UpdateMode(archive), 0);
+        EXPECT_EQ(readKeyValue(UNPACKER_APP_PATH_KEY), installedUnpackerPath());
+        EXPECT_EQ(contents(install(u"Movarin.conf.new"_s)), "Version=031\n");
+        EXPECT_EQ(m_dialogs.messageTexts().size(), 1) << "the install notice only";
+    }
 }
 
 TEST_F(Update, TheFirstRegisteredUnpackerDecidesWhichRuns)

@@ -116,9 +116,11 @@ Answer QtDialogs::message(const MessageRequest &request)
     box.setTextFormat(Qt::PlainText);
     if (m_layer == BoxLayer::AboveAll)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // The box reads its detail as rich text where it looks like it: escaped, it shows as given.
+    // The box reads its detail as rich text where it looks like it: escaped, it shows as given,
+    // line by line.
     if (!request.detail.isEmpty())
-        box.setInformativeText(u"<p>%1</p>"_s.arg(request.detail.toHtmlEscaped()));
+        box.setInformativeText(
+            u"<p>%1</p>"_s.arg(request.detail.toHtmlEscaped().replace(u'\n', u"<br>"_s)));
     for (Answer a : answers)
         box.button(standardButton(a))->setText(caption(a));
     if (answers.contains(request.defaultAnswer))
