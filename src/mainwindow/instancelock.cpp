@@ -1,17 +1,16 @@
 #include "instancelock.h"
 
 #include <csignal>
-#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "platform/closedfolder.h"
 #include "platform/processes.h"
 #include "platform/systemerror.h"
 
@@ -24,62 +23,13 @@ const QString LOCK_NAME = u"Movarin.lock"_s;
 const QString STALE_LOCK_REMOVAL_NAME = LOCK_NAME + u".rmlock"_s;
 const QString PROGRAM_FOLDER_NAME = u"Movarin"_s;
 
-Error refusal(const QString &path, const QString &why)
-{
-    return Error { ErrorKind::AccessDenied, path + u"："_s + why };
-}
-
-// Folders on the way to a folder, from its parent up to the root: each root's or this user's,
-// and closed to others unless sticky (as /tmp is), where nobody may remove or rename another's
-// entries. path is canonical.
-Result<void> closedOnTheWay(const QString &path)
-{
-    for (QString folder = path;; folder = QFileInfo(folder).path()) {
-        struct stat info
-        {
-        };
-        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-            return refusal(folder, systemError().message);
-        if (info.st_uid != ::geteuid() && info.st_uid != 0)
-            return refusal(folder, u"属于另一个用户"_s);
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
-            return refusal(folder, u"其他用户可以写入"_s);
-        if (folder == u"/"_s)
-            return {};
-    }
-}
-
-// Only this user (and root) can make, remove or rename entries in folder, a canonical path, and
-// nobody else can change what its path leads to: the folder itself, no link, is this user's and
-// closed to others, and so is the way to it.
-Result<void> onlyThisUserChanges(const QString &folder)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return refusal(folder, systemError().message);
-    if (!S_ISDIR(info.st_mode))
-        return refusal(folder, u"不是文件夹"_s);
-    if (info.st_uid != ::geteuid())
-        return refusal(folder, u"属于另一个用户"_s);
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return refusal(folder, u"其他用户可以写入"_s);
-    return closedOnTheWay(QFileInfo(folder).path());
-}
-
 // The path without links, "." or "..": what every start resolves it to.
 Result<QString> canonicalPath(const QString &path)
 {
     // A relative path would lead elsewhere from every working folder.
     if (!QDir::isAbsolutePath(path))
-        return refusal(path, u"不是绝对路径"_s);
-    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return refusal(path, systemError().message);
-    const QString canonical = QFile::decodeName(resolved);
-    std::free(resolved);
-    return canonical;
+        return folderRefusal(path, u"不是绝对路径"_s);
+    return canonicalFolderPath(path);
 }
 
 Result<QString> runtimeFolder()
@@ -90,7 +40,7 @@ Result<QString> runtimeFolder()
     const Result<QString> folder = canonicalPath(runtime);
     if (!folder)
         return folder;
-    if (const Result<void> closed = onlyThisUserChanges(*folder); !closed)
+    if (const Result<void> closed = closedToOthers(*folder); !closed)
         return closed.error();
     return folder;
 }
@@ -109,8 +59,8 @@ Result<QString> programDataFolder()
     const QString folder = QDir(*home).filePath(PROGRAM_FOLDER_NAME);
     // For this user alone: a folder of another's, or a link, in its place is refused below.
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return refusal(folder, systemError().message);
-    if (const Result<void> closed = onlyThisUserChanges(folder); !closed)
+        return folderRefusal(folder, systemError().message);
+    if (const Result<void> closed = closedToOthers(folder); !closed)
         return closed.error();
     return folder;
 }
@@ -125,11 +75,11 @@ Result<void> removeWhatIsNoLock(const QString &path)
     {
     };
     if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT ? Result<void>() : refusal(path, systemError().message);
+        return errno == ENOENT ? Result<void>() : folderRefusal(path, systemError().message);
     if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         return {};
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        return refusal(path, systemError().message);
+        return folderRefusal(path, systemError().message);
     return {};
 }
 

@@ -1,7 +1,6 @@
 #include "runfolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,70 +8,31 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/closedfolder.h"
 #include "platform/systemerror.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-Result<QString> resolved(const QString &folder)
-{
-    if (folder.isEmpty())
-        return systemError(ENOENT);
-    char *path = ::realpath(QFile::encodeName(folder).constData(), nullptr);
-    if (!path)
-        return systemError();
-    const QString resolvedPath = QFile::decodeName(path);
-    std::free(path);
-    return resolvedPath;
-}
-
-// Fine when only its owner, root or this user, may change what folder holds.
-Result<void> onlyOursToChange(const QString &folder)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return systemError();
-    if (!S_ISDIR(info.st_mode))
-        return systemError(ENOTDIR);
-    if (info.st_uid != 0 && info.st_uid != ::geteuid())
-        return Error { ErrorKind::AccessDenied, u"%1 属于其他用户"_s.arg(folder) };
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)
-        return Error { ErrorKind::AccessDenied, u"其他用户可以写入 %1"_s.arg(folder) };
-    return {};
-}
-
-} // namespace
-
 Result<QString> checkRunFolder(const QString &folder)
 {
-    const Result<QString> path = resolved(folder);
+    const Result<QString> path = canonicalFolderPath(folder);
     if (!path)
         return path.error();
-    // From the root down: a folder checked here can only be renamed by whoever may write to the
-    // one checked before it.
-    QString walked = u"/"_s;
-    for (const QString &name : path->split(u'/', Qt::SkipEmptyParts)) {
-        if (Result<void> closed = onlyOursToChange(walked); !closed)
-            return closed.error();
-        if (!walked.endsWith(u'/'))
-            walked += u'/';
-        walked += name;
-    }
-    if (Result<void> closed = onlyOursToChange(walked); !closed)
+    if (!QFileInfo(*path).isDir())
+        return folderRefusal(*path, systemError(ENOTDIR).message);
+    if (Result<void> closed = closedOnTheWay(*path); !closed)
         return closed.error();
     struct statvfs fileSystem
     {
     };
-    if (::statvfs(QFile::encodeName(walked).constData(), &fileSystem) != 0)
-        return systemError();
+    if (::statvfs(QFile::encodeName(*path).constData(), &fileSystem) != 0)
+        return folderRefusal(*path, systemError().message);
     if ((fileSystem.f_flag & ST_NOEXEC) != 0)
-        return Error { ErrorKind::AccessDenied, u"%1 所在的文件系统不允许运行程序"_s.arg(walked) };
-    return walked;
+        return folderRefusal(*path, u"所在的文件系统不允许运行程序"_s);
+    return path;
 }
 
 QStringList runFolderCandidates()
@@ -97,9 +57,9 @@ Result<int> makeUnnamedRunFile()
                                   0700);
             if (fd >= 0)
                 return fd;
-            refusal = systemError();
+            refusal = folderRefusal(*folder, systemError().message);
         }
-        refusals.append(u"%1（%2）"_s.arg(candidate, refusal.message));
+        refusals.append(refusal.message);
     }
     return Error { ErrorKind::AccessDenied,
                    u"系统不允许从内存运行程序，也没有只有本用户能修改、允许运行程序的文件夹："_s

@@ -102,7 +102,7 @@ TEST(PrivateCopyWithoutMemoryPrograms, AnExecutableRunsFromAFolderOnlyThisUserCa
           root.filePath(u"missing"_s),
           {},
           u"系统不允许从内存运行程序，也没有只有本用户能修改、允许运行程序的文件夹："_s
-              + u"%1/runtime（%1/runtime 所在的文件系统不允许运行程序）；%2（%3）"_s.arg(
+              + u"%1/runtime：所在的文件系统不允许运行程序；%2：%3"_s.arg(
                   noexec, root.filePath(u"missing"_s), systemError(ENOENT).message) },
     };
     for (const Case &c : cases) {

@@ -49,19 +49,19 @@ TEST(RunFolder, OnlyAFolderThatNobodyElseCanChangeDownToTheRootIsTaken)
           OPEN,
           me,
           false,
-          u"其他用户可以写入 %1/open"_s.arg(root) },
+          u"%1/open：其他用户可以写入"_s.arg(root) },
         { "below a folder its group may write to",
           root + u"/group"_s,
           OWN | QFile::WriteGroup | QFile::ExeGroup,
           me,
           false,
-          u"其他用户可以写入 %1/group"_s.arg(root) },
+          u"%1/group：其他用户可以写入"_s.arg(root) },
         { "below another user's folder",
           root + u"/theirs"_s,
           OWN,
           65534,
           false,
-          u"%1/theirs 属于其他用户"_s.arg(root) },
+          u"%1/theirs：属于另一个用户"_s.arg(root) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,12 +90,14 @@ TEST(RunFolder, OnlyAFolderThatNobodyElseCanChangeDownToTheRootIsTaken)
     const QString open = root + u"/open/运行"_s;
     ASSERT_TRUE(QFile::setPermissions(open, OPEN));
     ASSERT_TRUE(QFile::setPermissions(root + u"/open"_s, OWN));
-    EXPECT_EQ(checkRunFolder(open).error().message, u"其他用户可以写入 %1"_s.arg(open));
-    EXPECT_EQ(checkRunFolder(root + u"/missing"_s).error().message, systemError(ENOENT).message);
+    EXPECT_EQ(checkRunFolder(open).error().message, open + u"：其他用户可以写入"_s);
+    EXPECT_EQ(checkRunFolder(root + u"/missing"_s).error().message,
+              root + u"/missing："_s + systemError(ENOENT).message);
     EXPECT_EQ(checkRunFolder(QString()).error().message, systemError(ENOENT).message);
     QFile file(root + u"/a file"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_EQ(checkRunFolder(file.fileName()).error().message, systemError(ENOTDIR).message);
+    EXPECT_EQ(checkRunFolder(file.fileName()).error().message,
+              file.fileName() + u"："_s + systemError(ENOTDIR).message);
 }
 
 } // namespace
