@@ -78,12 +78,13 @@ bool FMovarin::Form_Load()
     m_desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     settleFolders();
     // Downloads cut off by a killed program left their partial files, which nothing else
-    // removes: in DataDir those of the version file, the update archive and the unpacker's
-    // installer, on the desktop those of the worker program, which is fetched there. Both folders
-    // hold the user's own files too.
-    (void)removeStalePartialFiles(m_environment.dataDir,
-                                  { VERSION_FILE, UPDATE_ARCHIVE, UNPACKER_FILE_NAME },
-                                  stalePartialFileAge());
+    // removes: in DataDir those of the version file, the update archive and its saved signature
+    // and the unpacker's installer, on the desktop those of the worker program, which is fetched
+    // there. Both folders hold the user's own files too.
+    (void)removeStalePartialFiles(
+        m_environment.dataDir,
+        { VERSION_FILE, UPDATE_ARCHIVE, UPDATE_ARCHIVE + u".sig"_s, UNPACKER_FILE_NAME },
+        stalePartialFileAge());
     (void)removeStalePartialFiles(m_desktopDir, { WORKER_PROGRAM_NAME }, stalePartialFileAge());
     CheckForUpdate();
     LocateEncoder();

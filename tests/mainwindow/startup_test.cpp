@@ -349,6 +349,9 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     // file of the user's own download and another user's file of our form.
     const QString usersPartial = QStringLiteral("notes.docx.part-deadbeef");
     const QString otherUsers = QStringLiteral("Movarin.txt.part-89abcdef");
+    // The signature that a killed Update button was saving beside the archive.
+    const QString signaturePartial = QStringLiteral("Movarin.rar.sig.part-4567cdef");
+    writeFile(m_install + signaturePartial, "half a signature");
     writeFile(m_install + usersPartial, "the user's");
     writeFile(m_install + otherUsers, "another user's");
     ASSERT_EQ(::chown(QFile::encodeName(m_install + otherUsers).constData(), 65534, 65534), 0);
@@ -356,7 +359,7 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     // Four hours later (the times set back), the next start.
     const qint64 before = ::time(nullptr) - 4 * 60 * 60;
     const timeval times[2] = { { before, 0 }, { before, 0 } };
-    for (const QString &name : { leftover, usersPartial, otherUsers })
+    for (const QString &name : { leftover, signaturePartial, usersPartial, otherUsers })
         ASSERT_EQ(::utimes(QFile::encodeName(m_install + name).constData(), times), 0);
     m_server.setResponse(QStringLiteral("/Movarin.txt"), HttpTestServer::Response::ok("030\r\n"));
     const int requests = m_server.requestCount(QStringLiteral("/Movarin.txt"));
@@ -368,6 +371,7 @@ TEST_F(StartupTest, PartialFileOfAKilledStartIsRemovedByALaterStart)
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_FALSE(QFile::exists(m_install + leftover));
+    EXPECT_FALSE(QFile::exists(m_install + signaturePartial));
     for (const QString &name :
          { QStringLiteral("Movarin.rar.part-0123abcd"), usersPartial, otherUsers })
         EXPECT_TRUE(QFile::exists(m_install + name)) << name.toStdString();
