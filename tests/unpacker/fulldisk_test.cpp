@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/unpackerregistry.h"
-#include "pipeline/chineselocale.h"
+#include "support/chineselocale.h"
 #include "support/privatemounts.h"
 #include "testarchive.h"
 
