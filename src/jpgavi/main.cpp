@@ -16,7 +16,7 @@ enum ExitCode {
     EXIT_EMPTY_LINE = 1, // no command line: a beep, nothing touched
     EXIT_BAD_LINE = 2, // the command line cannot be read: nothing touched
     EXIT_NOT_MADE = 3, // no video at the output path; the writer said why on standard error
-    EXIT_INTERRUPTED = 255, // SIGTERM or SIGINT: the unfinished video was removed
+    EXIT_INTERRUPTED = 255, // a stop signal (stopsignals.h): the unfinished video was removed
 };
 
 using namespace Qt::StringLiterals;
@@ -61,7 +61,8 @@ int Form_Load(const AviCommandLine &line)
 
 int main(int argc, char *argv[])
 {
-    // A stop is looked at between frames, so that no unfinished video is left behind.
+    // A stop is looked at between frames, while the first picture is decoded and before the
+    // video is named, so that no unfinished video is left behind.
     installStopSignals();
 
     QCoreApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 
@@ -39,16 +40,23 @@ const char *entryText(const char *utf8, const char *raw)
     return utf8 ? utf8 : raw;
 }
 
-bool writeAll(QFile &out, const char *data, qint64 size)
+// Writes all of data at offset of fd. Through the handle rather than QFile, whose texts for the
+// commonest failures (a full disk among them) are English whatever the user's language.
+Result<void> writeAll(int fd, const char *data, size_t size, off_t offset)
 {
     while (size > 0) {
-        const qint64 done = out.write(data, size);
-        if (done <= 0)
-            return false;
+        const ssize_t done = ::pwrite(fd, data, size, offset);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return systemError();
+        if (done == 0)
+            return systemError(ENOSPC); // a write that takes nothing has nowhere to put it
         data += done;
-        size -= done;
+        size -= size_t(done);
+        offset += done;
     }
-    return true;
+    return {};
 }
 
 mode_t currentUmask()
@@ -207,14 +215,16 @@ Result<void> ArchiveEntries::copyData(QFile &out, const QByteArray &path, archiv
             break;
         if (status < ARCHIVE_WARN)
             return readFailed(m_reader, u"无法读取“%1”"_s.arg(shownPath(path)));
-        if (!out.seek(offset) || !writeAll(out, static_cast<const char *>(block), qint64(size)))
-            return cannotWrite(path, out.errorString());
+        if (Result<void> written
+            = writeAll(out.handle(), static_cast<const char *>(block), size, off_t(offset));
+            !written)
+            return cannotWrite(path, written.error().message);
         end = std::max(end, qint64(offset) + qint64(size));
     }
     // A sparse file may end in a hole.
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
-        && !out.resize(archive_entry_size(entry)))
-        return cannotWrite(path, out.errorString());
+        && ::ftruncate(out.handle(), off_t(archive_entry_size(entry))) != 0)
+        return cannotWrite(path, systemError().message);
     return {};
 }
 

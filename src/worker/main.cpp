@@ -14,7 +14,7 @@ enum ExitCode {
     EXIT_BAD_LINE = 2, // the command line cannot be read: nothing made
     EXIT_NO_SOURCES = 3, // a source folder cannot be listed: nothing made
     EXIT_NO_PLAN = 4, // a video cannot be planned (size text, empty folder, length)
-    EXIT_INTERRUPTED = 255, // SIGTERM or SIGINT: ended after the video in progress
+    EXIT_INTERRUPTED = 255, // a stop signal (stopsignals.h): ended after the video in progress
 };
 
 int main(int argc, char *argv[])

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "pipeline/run/rundriver.h"
-#include "chineselocale.h"
 #include "runfixture.h"
+#include "support/chineselocale.h"
 #include "support/privatemounts.h"
 
 using namespace Qt::StringLiterals;

@@ -9,7 +9,7 @@
 
 #include "platform/shellstart.h"
 #include "pipeline/workers/workerdispatch.h"
-#include "pipeline/chineselocale.h"
+#include "support/chineselocale.h"
 #include "support/hostilefiles.h"
 #include "support/privatemounts.h"
 #include "support/qtprinters.h"
