@@ -12,6 +12,7 @@
 
 #include "platform/keystore.h"
 #include "platform/pump.h"
+#include "platform/systemerror.h"
 #include "platform/unpackerregistry.h"
 #include "download/ui/frmdnload.h"
 #include "support/hostilefiles.h"
@@ -291,6 +292,13 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
           0,
           true,
           u"安装程序未运行：无法取得签名："_s },
+        // Ours, but no program the system can run (one built for another machine).
+        { "an installer that cannot start",
+          "not a program",
+          Response::ok(m_site.sign("not a program")),
+          0,
+          true,
+          u"安装程序无法启动：execv: "_s + systemError(ENOEXEC).message },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
