@@ -36,7 +36,7 @@ TEST_F(InstallerUpdateFixture, TheInstallerRunsFromANoexecTemporaryFolder)
     EXPECT_TRUE(startsWith(m_dialogs.messageTexts(), { INSTRUCTIONS, SUCCESS }))
         << m_dialogs.messageTexts().join(u"\n"_s).toStdString();
     EXPECT_FALSE(readKeyValue(UNPACKER_APP_PATH_KEY).isEmpty()) << "the installer registered";
-    EXPECT_EQ(installerRunsOnceThere(1, [] { return false; }), 1);
+    EXPECT_EQ(installerRunsOnceThere(m_install, 1), 1);
     EXPECT_EQ(QDir(temporaryFolder)
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList());

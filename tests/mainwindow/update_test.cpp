@@ -19,6 +19,7 @@
 #include "support/runningprograms.h"
 #include "support/testfiles.h"
 #include "support/updatetestsite.h"
+#include "installerruns.h"
 #include "mainwindowfixture.h"
 
 namespace {
@@ -330,9 +331,7 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
         EXPECT_EQ(requests(u"wrar411sc.rar"_s) - fetchedBefore, 1) << "Retry fetches nothing";
         EXPECT_EQ(requests(u"Movarin.rar"_s), 0);
         EXPECT_EQ(QFile::exists(installerFile), c.kept);
-        // The installer runs detached: every run is noted once none of them runs any more.
-        EXPECT_TRUE(waitUntilNoneRunsUnder(dataDir() + UNPACKER_FILE_NAME));
-        EXPECT_EQ(fileBytes(m_install + u"installer-runs.txt"_s).count("run"), c.runs);
+        EXPECT_EQ(installerRunsOnceThere(m_install, c.runs), c.runs);
         expectWindowBack();
     }
 }
