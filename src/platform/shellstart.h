@@ -43,7 +43,9 @@ struct ShellRun
     // The last lines of its standard error (at most ERROR_TAIL_BYTES), each without the
     // "<program>: " with which command-line programs begin their reasons.
     QString errorTail;
-    bool succeeded() const { return finished && exitCode == 0; }
+    // Ended with status 0, also when it did so after being asked to stop: a program that a stop
+    // cuts short says so by another status.
+    bool succeeded() const { return code > 32 && exitCode == 0; }
     // Still running at the time limit: stopped by us.
     bool stopped() const { return code > 32 && !finished; }
 };
