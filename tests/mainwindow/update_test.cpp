@@ -486,6 +486,8 @@ TEST_F(UpdateProgramTest, TheUpdaterNeedsNoServerAfterTheUpdateCommand)
         GTEST_SKIP() << "the updater needs an X display for its messages";
     registerUnpacker();
     EXPECT_EQ(runProbe().size(), 3) << "the update was handed over";
+    // The stand-in updater runs detached: its record is whole once it has ended.
+    ASSERT_TRUE(waitUntilNoneRunsUnder(m_install + u"Tobrel.exe"_s));
     const QString archive
         = QString::fromUtf8(fileBytes(m_install + u"Tobrel.cmdline"_s)).section(u'\t', 0, 0);
     ASSERT_EQ(archive, m_install + u"Movarin.rar"_s);
