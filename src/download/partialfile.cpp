@@ -1,6 +1,5 @@
 #include "partialfile.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -88,27 +87,24 @@ QStringList removeStalePartialFiles(const QString &folder,
     static const QRegularExpression form(
         QRegularExpression::anchoredPattern(u"(.+)%1[0-9a-f]{%2}"_s.arg(
             QRegularExpression::escape(PARTIAL_MARK), QString::number(PARTIAL_DIGITS))));
-    // Held open, so that what is looked at and what is removed lie in the same folder.
+    // Looked at and removed through one handle of the folder: both in the same folder.
     const Result<DirectoryHandle> held = DirectoryHandle::open(folder);
-    if (!held)
+    const Result<QByteArrayList> names = held ? held->entries() : held.error();
+    if (!names)
         return {};
-    const QString base = held->path();
     const qint64 newest = now.toSecsSinceEpoch() - minAge.count();
     QStringList removed;
-    const QStringList names = QDir(base).entryList(QDir::Files);
-    for (const QString &name : names) {
+    for (const QByteArray &entry : *names) {
+        const QString name = QFile::decodeName(entry);
         const QRegularExpressionMatch parts = form.match(name);
         if (!parts.hasMatch() || !targets.contains(parts.captured(1)))
             continue;
-        // lstat: a link is judged as itself, never by what it leads to.
-        struct stat info
-        {
-        };
-        const QByteArray path = QFile::encodeName(base + name);
-        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid() || info.st_mtime >= newest)
+        // A link is judged as itself, never by what it leads to.
+        const Result<struct stat> info = held->entryStatus(entry);
+        if (!info || !S_ISREG(info->st_mode) || info->st_uid != ::geteuid()
+            || info->st_mtime >= newest)
             continue;
-        if (::unlink(path.constData()) == 0)
+        if (held->removeFile(entry))
             removed.append(name);
     }
     return removed;

@@ -94,14 +94,17 @@ bool FMovarin::installUnpacker(const InstallConfig &config)
         : signature.error();
     if (signature && !checked && checked.error().kind == ErrorKind::VerifyFailed)
         (void)QFile::remove(installer);
-    // Under the instructions, why the installer did not run: its download failed, or its check.
+    // Under the instructions, why the installer did not run: its download failed, its check, or
+    // its start; else the wait shows the outcome.
     QString notRun;
     if (!checked)
         notRun = u"安装程序未运行：%1"_s.arg(downloaded ? checked.error().message
                                                         : downloaded.error().message);
     for (;;) {
-        if (checked) // the wait shows the outcome
-            (void)shellOpen((*checked)->path(), QString(), installFolder());
+        if (checked) {
+            const ShellStart started = shellOpen((*checked)->path(), QString(), installFolder());
+            notRun = started.started() ? QString() : u"安装程序无法启动：%1"_s.arg(started.failure);
+        }
         Dialogs::instance().message(
             { .text = u"资源文件缺失，请先安装默认经典的WinRAR解压缩应用程序！\r\n"
                       u"对不起！有意不支持您本机安装的非经典的360、2345、便压等等解压缩程序。"

@@ -66,8 +66,9 @@ Result<QString> programDataFolder()
 }
 
 // A running program's lock is a regular file of this user's. Anything else under a lock name
-// (a FIFO, whose open QLockFile would wait on for ever, a link, a folder) locks nothing, and in
-// a folder that only this user and root can change it goes without harm to anybody.
+// (a FIFO, whose open QLockFile would wait on for ever, a link) locks nothing, and in a folder
+// that only this user and root can change it goes without harm to anybody. A folder there is
+// not removed: it is named with the system's reason.
 Result<void> removeWhatIsNoLock(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);

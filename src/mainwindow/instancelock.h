@@ -8,9 +8,9 @@
 // start of this user finds under the same name and that nobody else can change, down to the
 // root: the runtime folder ($XDG_RUNTIME_DIR), else the program's own folder "Movarin" in the
 // user's data folder (made for this user alone when missing). Whatever stands under the lock's
-// names there and is no regular file of this user's (a FIFO, a link, a folder) is no lock of a
-// running program and is removed first. An error saying why, in Chinese, when no folder
-// qualifies.
+// names there and is no regular file of this user's (a FIFO, a link) is no lock of a running
+// program and is removed first. An error saying why, in Chinese, when no folder qualifies, or
+// naming what cannot be removed (a folder under a lock's name) in the system's words.
 Result<QString> instanceLockPath();
 
 // Ends (SIGKILL) the process pid when it is one of the current user's and bears fileName;

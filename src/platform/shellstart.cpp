@@ -140,13 +140,16 @@ shellOpen(const QString &program, const QString &parameters, const QString &work
     QProcess process;
     const int prepared = prepareShellStart(process, program, parameters, workingFolder);
     if (prepared != STARTED)
-        return { prepared, 0 };
+        return { prepared,
+                 0,
+                 prepared == PATH_NOT_FOUND ? u"工作文件夹不存在"_s
+                                            : u"文件不存在或不是可运行的程序"_s };
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid))
-        return { START_FAILED, 0 };
-    return { STARTED, pid };
+        return { START_FAILED, 0, process.errorString() };
+    return { STARTED, pid, {} };
 }
 
 namespace {

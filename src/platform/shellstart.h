@@ -18,11 +18,14 @@ QString quotedArgument(const QString &value);
 // environment variable MOVARIN_CMDLINE (empty when there are none). A program without "/" is
 // looked for in workingFolder first, then on PATH.
 // code: > 32 started; <= 32 failed: 2 the file is missing or not executable, 3 the working
-// folder is missing, 0 the system could not start it.
+// folder is missing, 0 the system could not start it (a program built for another machine, for
+// instance).
 struct ShellStart
 {
     int code = 0;
     qint64 pid = 0;
+    // Why it did not start, in Chinese, or for code 0 in the system's words; "" when it started.
+    QString failure;
     bool started() const { return code > 32; }
 };
 ShellStart
@@ -40,7 +43,9 @@ struct ShellRun
     // The last lines of its standard error (at most ERROR_TAIL_BYTES), each without the
     // "<program>: " with which command-line programs begin their reasons.
     QString errorTail;
-    bool succeeded() const { return finished && exitCode == 0; }
+    // Ended with status 0, also when it did so after being asked to stop: a program that a stop
+    // cuts short says so by another status.
+    bool succeeded() const { return code > 32 && exitCode == 0; }
     // Still running at the time limit: stopped by us.
     bool stopped() const { return code > 32 && !finished; }
 };

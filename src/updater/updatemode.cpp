@@ -140,10 +140,11 @@ int UpdateMode(const QString &line)
         const Result<std::unique_ptr<PrivateCopy>> installer
             = ourInstaller(folder + u'/' + UNPACKER_INSTALLER_FILE_NAME, config);
         if (installer) {
-            (void)shellOpen((*installer)->path(), QString(), folder);
+            const ShellStart started = shellOpen((*installer)->path(), QString(), folder);
             WaitSeconds(INSTALLER_WAIT_SECONDS);
             unpacker = registeredUnpacker();
-            noUnpackerCause = INSTALLER_REGISTERED_NOTHING;
+            noUnpackerCause = started.started() ? INSTALLER_REGISTERED_NOTHING
+                                                : installerNotStartedCause(started.failure);
         } else {
             noUnpackerCause = installer.error().message;
         }

@@ -47,6 +47,11 @@ QString unpackFailedMessage(const QString &archive)
     return byHandMessage(u"自动解压更新失败！解压缩程序未能解压覆盖原文件！"_s, archive);
 }
 
+QString installerNotStartedCause(const QString &why)
+{
+    return u"安装程序无法启动：%1"_s.arg(why);
+}
+
 QString unpackFailureCause(const ShellRun &run, int limitMs, const QString &unpackerFolder)
 {
     QStringList cause;

@@ -24,6 +24,8 @@ QString unpackFailedMessage(const QString &archive);
 // The installer ran but registered no unpacker while the updater waited.
 inline const QString INSTALLER_REGISTERED_NOTHING
     = QStringLiteral("安装程序已运行，但没有登记解压缩程序。");
+// The installer could not be started, for the reason why.
+QString installerNotStartedCause(const QString &why);
 // Why the unpacker run from unpackerFolder failed: what it said last on standard error, after
 // our own words when it could not start, was stopped at the time limit (limitMs) or said nothing.
 QString unpackFailureCause(const ShellRun &run, int limitMs, const QString &unpackerFolder);

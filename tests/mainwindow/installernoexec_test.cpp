@@ -1,7 +1,11 @@
 // The Update button where the temporary folder is mounted noexec, as hardened machines mount it:
 // the unpacker's installer runs from its checked copy and registers the unpacker, and the update
 // goes on at once.
+#include <utility>
+
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include "platform/keystore.h"
 #include "platform/unpackerregistry.h"
@@ -30,13 +34,21 @@ TEST_F(InstallerUpdateFixture, TheInstallerRunsFromANoexecTemporaryFolder)
     qputenv("MOVARIN_TEST_INSTALLER_REGISTERS", "1");
     m_dialogs.queueAnswer(Answer::Ok);
     m_dialogs.queueAnswer(Answer::Cancel); // should the Retry question come
+    // The installer registers in its own time: the window's minute passes only once it has, or
+    // once 20 s have.
+    bool waited = false;
+    onEachLook = [&] {
+        const QDeadlineTimer deadline(std::exchange(waited, true) ? 0 : 20000);
+        while (readKeyValue(UNPACKER_APP_PATH_KEY).isEmpty() && !deadline.hasExpired())
+            QThread::msleep(20);
+    };
     clickUpdate();
     qputenv("TMPDIR", savedTmp);
 
     EXPECT_TRUE(startsWith(m_dialogs.messageTexts(), { INSTRUCTIONS, SUCCESS }))
         << m_dialogs.messageTexts().join(u"\n"_s).toStdString();
     EXPECT_FALSE(readKeyValue(UNPACKER_APP_PATH_KEY).isEmpty()) << "the installer registered";
-    EXPECT_EQ(installerRunsOnceThere(1, [] { return false; }), 1);
+    EXPECT_EQ(installerRunsOnceThere(m_install, 1), 1);
     EXPECT_EQ(QDir(temporaryFolder)
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList());

@@ -62,7 +62,7 @@ TEST_F(InstallerRetryInASharedFolder, EveryRunIsOfTheCheckedInstaller)
     EXPECT_TRUE(startsWith(m_dialogs.messageTexts(), { INSTRUCTIONS, RETRY, INSTRUCTIONS, RETRY }))
         << m_dialogs.messageTexts().join(u"\n"_s).toStdString();
     EXPECT_TRUE(struck) << "the other user took over the temporary folder";
-    EXPECT_EQ(installerRunsOnceThere(2, [&] { return QFile::exists(plantedRan()); }), 2);
+    EXPECT_EQ(installerRunsOnceThere(m_install, 2, [&] { return QFile::exists(plantedRan()); }), 2);
     EXPECT_FALSE(QFile::exists(plantedRan()))
         << "the planted program ran: " << fileBytes(plantedRan()).toStdString();
     EXPECT_EQ(m_squatter->leftByOthers(), QStringList());

@@ -2,13 +2,12 @@
 
 #include <functional>
 
-#include <QDeadlineTimer>
 #include <QPushButton>
-#include <QThread>
 
 #include "platform/pump.h"
 #include "support/testfiles.h"
 #include "support/updatetestsite.h"
+#include "installerruns.h"
 #include "mainwindowfixture.h"
 
 // The Update button of a window whose unpacker is not registered, against a signed test site
@@ -44,20 +43,6 @@ protected:
         ASSERT_TRUE(load());
         ASSERT_TRUE(ui().CmdUpdate->isVisible());
         QTest::mouseClick(ui().CmdUpdate, Qt::LeftButton);
-    }
-
-    // Waits until the installer has run times times, or until stop says that waiting is over;
-    // the runs noted.
-    int installerRunsOnceThere(int times, const std::function<bool()> &stop)
-    {
-        const QDeadlineTimer deadline(20000);
-        int runs = 0;
-        while (
-            (runs = int(fileBytes(m_install + QStringLiteral("installer-runs.txt")).count("run")))
-                < times
-            && !stop() && !deadline.hasExpired())
-            QThread::msleep(20);
-        return runs;
     }
 
     static bool startsWith(const QStringList &texts, const QStringList &beginnings)

@@ -12,12 +12,14 @@
 
 #include "platform/keystore.h"
 #include "platform/pump.h"
+#include "platform/systemerror.h"
 #include "platform/unpackerregistry.h"
 #include "download/ui/frmdnload.h"
 #include "support/hostilefiles.h"
 #include "support/runningprograms.h"
 #include "support/testfiles.h"
 #include "support/updatetestsite.h"
+#include "installerruns.h"
 #include "mainwindowfixture.h"
 
 namespace {
@@ -291,6 +293,13 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
           0,
           true,
           u"安装程序未运行：无法取得签名："_s },
+        // Ours, but no program the system can run (one built for another machine).
+        { "an installer that cannot start",
+          "not a program",
+          Response::ok(m_site.sign("not a program")),
+          0,
+          true,
+          u"安装程序无法启动：execv: "_s + systemError(ENOEXEC).message },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,9 +331,7 @@ TEST_F(UpdateTest, MissingUnpackerInstallerIsRunUntilTheUserCancels)
         EXPECT_EQ(requests(u"wrar411sc.rar"_s) - fetchedBefore, 1) << "Retry fetches nothing";
         EXPECT_EQ(requests(u"Movarin.rar"_s), 0);
         EXPECT_EQ(QFile::exists(installerFile), c.kept);
-        // The installer runs detached: every run is noted once none of them runs any more.
-        EXPECT_TRUE(waitUntilNoneRunsUnder(dataDir() + UNPACKER_FILE_NAME));
-        EXPECT_EQ(fileBytes(m_install + u"installer-runs.txt"_s).count("run"), c.runs);
+        EXPECT_EQ(installerRunsOnceThere(m_install, c.runs), c.runs);
         expectWindowBack();
     }
 }
@@ -479,6 +486,8 @@ TEST_F(UpdateProgramTest, TheUpdaterNeedsNoServerAfterTheUpdateCommand)
         GTEST_SKIP() << "the updater needs an X display for its messages";
     registerUnpacker();
     EXPECT_EQ(runProbe().size(), 3) << "the update was handed over";
+    // The stand-in updater runs detached: its record is whole once it has ended.
+    ASSERT_TRUE(waitUntilNoneRunsUnder(m_install + u"Tobrel.exe"_s));
     const QString archive
         = QString::fromUtf8(fileBytes(m_install + u"Tobrel.cmdline"_s)).section(u'\t', 0, 0);
     ASSERT_EQ(archive, m_install + u"Movarin.rar"_s);

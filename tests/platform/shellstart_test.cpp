@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pump.h"
+#include "platform/systemerror.h"
 #include "support/testfiles.h"
 
 using namespace Qt::StringLiterals;
@@ -191,6 +192,10 @@ TEST_F(ShellOpenTest, ReportsFailedStartsWithTheShellsCodes)
         EXPECT_FALSE(start.started());
         EXPECT_EQ(start.code, c.code);
         EXPECT_EQ(start.pid, 0);
+        // Why, for the user: the system's words where the system refused to run it.
+        EXPECT_TRUE(c.code == 0 ? start.failure.endsWith(systemError(ENOEXEC).message)
+                                : !start.failure.isEmpty())
+            << start.failure.toStdString();
     }
     EXPECT_FALSE(QFile::exists(m_record));
 }

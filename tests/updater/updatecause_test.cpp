@@ -37,6 +37,21 @@ protected:
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
         EXPECT_TRUE(m.detail.startsWith(cause)) << m.detail.toStdString();
     }
+    // Registers, in a folder of its own, a stand-in for an unpacker that stalls and runs onStop
+    // (bash) on SIGTERM; it writes "ready" there once its handler is set. The update asks it to
+    // stop after 3 s and gives it 30 s. Its folder.
+    QString registerStallingUnpacker(const QByteArray &onStop)
+    {
+        const QString folder = path(u"stalls/"_s);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QByteArray stalls = "touch ready\nwhile :; do sleep 1 & wait $!; done\n";
+        EXPECT_TRUE(
+            writeScript(folder + UNPACKER_FILE_NAME, "trap '" + onStop + "' TERM\n" + stalls));
+        EXPECT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, folder + UNPACKER_FILE_NAME));
+        setVariable("MOVARIN_TEST_UNPACK_MAX_WAIT_MS", u"3000"_s);
+        setVariable("MOVARIN_TEST_UNPACK_STOP_GRACE_MS", u"30000"_s);
+        return folder;
+    }
 };
 
 // The archive goes only when the server's signature was had and the archive does not match it;
@@ -152,18 +167,11 @@ TEST_F(UpdateCause, FilesTheSystemRefusesToReadAreKeptAndNamedWithTheSystemsReas
 // what it replaced before anything stronger; the box then says what happened.
 TEST_F(UpdateCause, AStalledUnpackerIsAskedToStopAndGivenTimeToPutBack)
 {
-    // Stands in for an unpacker that stalls; on SIGTERM it notes the signal, takes a while to
-    // put back, says so and ends with 7, as ours does. "ready": its handler is set.
-    const QString folder = path(u"stalls/"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(writeScript(folder + UNPACKER_FILE_NAME,
-                            "trap 'sleep 0.5; echo \"$0: 已停止，替换的文件均已放回\" >&2; "
-                            "echo TERM > signal; exit 7' TERM\n"
-                            "touch ready\n"
-                            "while :; do sleep 1 & wait $!; done\n"));
-    ASSERT_TRUE(writeKeyValue(UNPACKER_APP_PATH_KEY, folder + UNPACKER_FILE_NAME));
-    setVariable("MOVARIN_TEST_UNPACK_MAX_WAIT_MS", u"3000"_s);
-    setVariable("MOVARIN_TEST_UNPACK_STOP_GRACE_MS", u"30000"_s);
+    // On SIGTERM it notes the signal, takes a while to put back, says so and ends with 7, as ours
+    // does.
+    const QString folder
+        = registerStallingUnpacker("sleep 0.5; echo \"$0: 已停止，替换的文件均已放回\" >&2; "
+                                   "echo TERM > signal; exit 7");
     const QString archive = signedArchive(UPDATE);
     const auto before = folderSnapshot(install());
 
@@ -176,6 +184,23 @@ TEST_F(UpdateCause, AStalledUnpackerIsAskedToStopAndGivenTimeToPutBack)
     EXPECT_EQ(m.detail, u"解压缩程序超过 3 秒仍未完成，已被停止。\n已停止，替换的文件均已放回"_s);
     EXPECT_EQ(m_starter.calls(), QStringList { u"show "_s + archive });
     EXPECT_TRUE(restartRecordOnceEnded().isEmpty());
+}
+
+// An unpacker placing its last names at the time limit finishes them when asked to stop, as ours
+// does once its renames have begun, and ends with 0: the update is in place, and the program
+// restarts.
+TEST_F(UpdateCause, AnUnpackerThatFinishesWhenAskedToStopHasUpdated)
+{
+    // "x -y <archive> <folder>": its last name goes into the folder.
+    const QString folder = registerStallingUnpacker("echo 031 > \"$4/新版.txt\"; exit 0");
+    const QString archive = signedArchive(UPDATE);
+
+    EXPECT_EQ(UpdateMode(archive + u"\t1\tMovarin\tT"_s), 0);
+    ASSERT_TRUE(QFile::exists(folder + u"ready"_s)) << "the stand-in did not start in 3 s";
+    EXPECT_EQ(contents(install(u"新版.txt"_s)), "031\n");
+    EXPECT_EQ(m_dialogs.messageTexts(), QStringList { u"《T》已成功更新并重启！"_s });
+    EXPECT_TRUE(m_starter.calls().isEmpty()) << "the archive was shown for unpacking by hand";
+    EXPECT_FALSE(restartRecordOnceEnded().isEmpty());
 }
 
 } // namespace

@@ -190,6 +190,12 @@ TEST_F(Update, WithoutAnyUnpackerTheUserIsToldToUnpackByHandAndWhy)
         { "an installer that registers nothing",
           [&] { return signedCopyOf(u"/bin/true"_s); },
           u"安装程序已运行，但没有登记解压缩程序。"_s },
+        // Ours, but no program the system can run (one built for another machine).
+        { "an installer that cannot start",
+          [&] {
+              return writeFile(path(u"text"_s), "not a program") && signedCopyOf(path(u"text"_s));
+          },
+          u"安装程序无法启动：execv: "_s + systemError(ENOEXEC).message },
     };
     // The wait for the installer passes in a few looks at the clock.
     double now = 1000;
