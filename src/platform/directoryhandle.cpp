@@ -171,7 +171,7 @@ Result<DirectoryHandle> DirectoryHandle::open(const QString &path)
 Result<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name, Made made) const
 {
     if (!isPlainName(name))
-        return Error { ErrorKind::InvalidInput, u"\"%1\" is no plain folder name"_s.arg(name) };
+        return Error { ErrorKind::InvalidInput, u"“%1”不是单纯的文件夹名"_s.arg(name) };
     const QByteArray encoded = QFile::encodeName(name);
     const bool madeHere = ::mkdirat(m_fd, encoded.constData(), 0700) == 0;
     if (!madeHere && errno != EEXIST)
@@ -227,7 +227,7 @@ Result<void> DirectoryHandle::removeContents() const
 Result<void> DirectoryHandle::removeSubfolder(const QString &name, const DirectoryHandle &sub) const
 {
     if (!isPlainName(name))
-        return Error { ErrorKind::InvalidInput, u"\"%1\" is no plain folder name"_s.arg(name) };
+        return Error { ErrorKind::InvalidInput, u"“%1”不是单纯的文件夹名"_s.arg(name) };
     struct stat held
     {
     };

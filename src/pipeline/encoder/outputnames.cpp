@@ -97,9 +97,9 @@ publishOutput(const QString &temporaryPath, int videosMade, const QString &audio
             return path;
         if (placed != PlaceResult::Taken)
             return Error { ErrorKind::IoFailed,
-                           u"cannot publish %1 as %2"_s.arg(temporaryPath, path) };
+                           u"无法将“%1”改名为“%2”"_s.arg(temporaryPath, path) };
     }
-    return Error { ErrorKind::IoFailed, u"no free output name in %1"_s.arg(outputDir) };
+    return Error { ErrorKind::IoFailed, u"“%1”中没有可用的输出文件名"_s.arg(outputDir) };
 }
 
 void discardTemporaryOutput(const QString &temporaryPath)
