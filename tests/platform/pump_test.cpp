@@ -99,11 +99,12 @@ TEST(WaitSeconds, LetsTheEventLoopSleep)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(100);
     const double cpuBefore = processCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
+    // The wait is measured by the time of day, which the system may slew against the monotonic
+    // clock by a few milliseconds a second.
+    const double dayBefore = timeOfDay();
     WaitSeconds(1);
     const double cpu = processCpuSeconds() - cpuBefore;
-    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_GT(timeOfDay() - dayBefore, 1.0);
     EXPECT_GE(ticks, 5);
     EXPECT_LT(cpu, 0.25);
 }
