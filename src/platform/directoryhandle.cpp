@@ -176,19 +176,11 @@ Result<DirectoryHandle> DirectoryHandle::ownSubfolder(const QString &name, Made 
     const bool madeHere = ::mkdirat(m_fd, encoded.constData(), 0700) == 0;
     if (!madeHere && errno != EEXIST)
         return systemError();
-    DirectoryHandle sub(::openat(m_fd, encoded.constData(), SUBFOLDER_FLAGS));
-    if (sub.m_fd < 0) {
-        // The system's words for a link refused would be "Not a directory" or "Too many levels
-        // of symbolic links".
-        const int openError = errno;
-        struct stat entry
-        {
-        };
-        if (::fstatat(m_fd, encoded.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISLNK(entry.st_mode))
-            return Error { ErrorKind::AccessDenied, u"它是一个链接"_s };
-        return systemError(openError);
-    }
+    Result<DirectoryHandle> opened
+        = openSubfolder(encoded, Error { ErrorKind::AccessDenied, u"它是一个链接"_s });
+    if (!opened)
+        return opened.error();
+    DirectoryHandle sub = std::move(opened.value());
     struct stat info
     {
     };
@@ -251,16 +243,24 @@ Result<void> DirectoryHandle::removeSubfolder(const QString &name, const Directo
 
 Result<DirectoryHandle> DirectoryHandle::subfolder(const QByteArray &name) const
 {
+    return openSubfolder(name, Error { ErrorKind::InvalidInput, u"此名称是一个链接"_s });
+}
+
+Result<DirectoryHandle> DirectoryHandle::openSubfolder(const QByteArray &name,
+                                                       const Error &linkRefusal) const
+{
     DirectoryHandle sub(::openat(m_fd, name.constData(), SUBFOLDER_FLAGS));
     if (sub.m_fd >= 0)
         return sub;
+    // The system's words for a link refused would be "Not a directory" or "Too many levels of
+    // symbolic links".
     const int openError = errno;
     struct stat entry
     {
     };
     if (::fstatat(m_fd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISLNK(entry.st_mode))
-        return Error { ErrorKind::InvalidInput, u"此名称是一个链接"_s };
+        return linkRefusal;
     return systemError(openError);
 }
 

@@ -88,5 +88,8 @@ public:
 private:
     explicit DirectoryHandle(int fd);
 
+    // The subfolder name opened without following a link; linkRefusal when a link stands there.
+    Result<DirectoryHandle> openSubfolder(const QByteArray &name, const Error &linkRefusal) const;
+
     int m_fd = -1;
 };
